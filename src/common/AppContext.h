@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <functional>
+
+namespace vk {
+
+class Clock;
+class ErrorTrace;
+class Prompter;
+class SettingsStore;
+
+// The process-wide state of the program (folders, busy flag, field separator,
+// command line) and the services every subsystem is handed.
+class AppContext {
+public:
+    AppContext(SettingsStore& settings, const Clock& clock, Prompter& prompter, ErrorTrace& trace)
+        : m_settings(settings), m_clock(clock), m_prompter(prompter), m_trace(trace)
+    {
+    }
+
+    SettingsStore& settings() const { return m_settings; }
+    const Clock& clock() const { return m_clock; }
+    Prompter& prompter() const { return m_prompter; }
+    ErrorTrace& trace() const { return m_trace; }
+
+    // Folder of the program file: the shipped files, the error log, the backups.
+    QString programFolder;
+    // Folder of the sales database and its companions; no trailing separator.
+    QString dbFolder;
+    // Upper-cased command line; "/DEV" selects developer mode.
+    QString commandLine;
+    // True while a transmission runs.
+    bool busy = false;
+    QChar fieldSeparator = QChar(0x00A7);
+
+    bool developerMode() const { return commandLine.contains(QLatin1String("/DEV")); }
+
+    // Closes every open window but the main window (set by the main window; the
+    // command line has none to close).
+    std::function<void()> closeVisibleForms;
+
+private:
+    SettingsStore& m_settings;
+    const Clock& m_clock;
+    Prompter& m_prompter;
+    ErrorTrace& m_trace;
+};
+
+} // namespace vk

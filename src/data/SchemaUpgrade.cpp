@@ -1,0 +1,201 @@
+#include "SchemaUpgrade.h"
+
+#include "Database.h"
+#include "Schema.h"
+#include "common/AppContext.h"
+#include "common/Currency.h"
+#include "common/VbText.h"
+#include "shell/SettingsStore.h"
+#include "trace/Procedure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+#include <memory>
+
+namespace vk {
+
+namespace {
+const QString kModule = QStringLiteral("modVK");
+
+QString trimmedText(const QVariant& v)
+{
+    return text::str(v).trimmed();
+}
+
+QString trimmedNumber(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? text::number(d) : v.toString().trimmed();
+}
+
+QString trimmedMoney(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    return Currency::fromVariant(v).toString();
+}
+} // namespace
+
+QString coverageDescription(const QSqlRecord& d, bool showCost)
+{
+    QString s = text::str(d.value(QStringLiteral("Warranty Catagory"))) + QStringLiteral(" - ") +
+                text::str(d.value(QStringLiteral("Warranty Plan"))) + QStringLiteral(" - $") +
+                trimmedNumber(d.value(QStringLiteral("Warranty Deductible"))) +
+                QStringLiteral(".00 Deductible - Plan Code: ") + trimmedText(d.value(QStringLiteral("Warranty PlanCode"))) +
+                QStringLiteral(" - Class: ") + trimmedText(d.value(QStringLiteral("Car_Class")));
+    if (text::val(text::str(d.value(QStringLiteral("ClassOverride")))) == -1.0)
+        s += QStringLiteral("(M)");
+    s += QStringLiteral("\r\nEffective: ") + text::getStringDate(d.value(QStringLiteral("Warranty Start"))) +
+         QStringLiteral(" - Expires: ") + text::getStringDate(d.value(QStringLiteral("Warranty Expiration"))) +
+         QStringLiteral(" - Sell: ") + trimmedMoney(d.value(QStringLiteral("Warranty Sell")));
+    if (showCost)
+        s += QStringLiteral(" - Cost: ") + trimmedMoney(d.value(QStringLiteral("Warranty Cost")));
+    const QString options = text::str(d.value(QStringLiteral("Option_String")));
+    if (!options.isEmpty())
+        s += QStringLiteral(" - Add On's: ") + options;
+    return s;
+}
+
+bool SchemaUpgrade::isCurrent()
+{
+    bool current = false;
+    Procedure::ignoreErrors([&] {
+        Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
+        if (db.hasTable(QStringLiteral("Deal")))
+            current = db.fieldNames(QStringLiteral("Deal")).contains(QStringLiteral("CIN"), Qt::CaseInsensitive);
+    });
+    return current;
+}
+
+SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
+{
+    Result result;
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Check_Fields"), [&] {
+        return TraceArgs().optional(u"DoIt", doIt).text();
+    });
+
+    // The steps ignore their errors, so this procedure never reports one.
+    const bool current = isCurrent();
+    if (current && !doIt.value_or(false))
+        return result;
+    result.ran = true;
+
+    std::map<DbFile, std::unique_ptr<Database>> open;
+    std::map<DbFile, bool> failed;
+    auto database = [&](DbFile f) -> Database* {
+        if (failed[f])
+            return nullptr;
+        auto it = open.find(f);
+        if (it != open.end())
+            return it->second.get();
+        Database* db = nullptr;
+        Procedure::ignoreErrors([&] {
+            auto p = std::make_unique<Database>(dbfile::path(m_ctx.dbFolder, f));
+            db = p.get();
+            open.emplace(f, std::move(p));
+        });
+        if (!db)
+            failed[f] = true;
+        return db;
+    };
+
+    for (const UpgradeStep& step : schema::upgradeSteps()) {
+        Database* db = database(step.file);
+        const TableDef* table = schema::table(step.file, QLatin1String(step.table));
+        if (!db || !table)
+            continue;
+        const QString fileName = dbfile::name(step.file);
+        Procedure::ignoreErrors([&] {
+            Database::Transaction tx(*db);
+            if (step.fields.empty()) {
+                if (Procedure::ignoreErrors([&] { db->exec(schema::createTableSql(*table, step.number)); }))
+                    result.added << fileName + QStringLiteral(": table ") + QLatin1String(table->name);
+                for (const IndexDef& i : table->indexes)
+                    Procedure::ignoreErrors([&] { db->exec(schema::createIndexSql(*table, i)); });
+            } else {
+                for (const char* name : step.fields) {
+                    const FieldDef* f = schema::field(*table, QLatin1String(name));
+                    if (!f)
+                        continue;
+                    FieldDef def = *f;
+                    def.name = name;  // the step's own spelling
+                    const QString tableSql = QLatin1Char('[') + QLatin1String(table->name) + QLatin1Char(']');
+                    const bool added = Procedure::ignoreErrors([&] {
+                        db->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(tableSql, schema::columnSql(def)));
+                    });
+                    if (!added)
+                        continue;
+                    // A field added to a table with records leaves them empty; only
+                    // new records get the default.
+                    Procedure::ignoreErrors([&] {
+                        db->exec(QStringLiteral("UPDATE %1 SET [%2] = NULL").arg(tableSql, QLatin1String(name)));
+                    });
+                    result.added << fileName + QStringLiteral(": ") + QLatin1String(table->name) + QLatin1Char('.') +
+                                        QLatin1String(name);
+                }
+            }
+            tx.commit();
+        });
+    }
+    open.clear();
+
+    result.descriptions = updateDescriptions();
+    return result;
+}
+
+int SchemaUpgrade::updateDescriptions()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub UpdateDescriptions"));
+    int written = 0;
+    const bool showCost = text::val(m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Show Cost"))) == -1.0;
+    Procedure::ignoreErrors([&] {
+        Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
+        const std::vector<QSqlRecord> deals = db.rows(QStringLiteral(
+            "SELECT [ID], [Warranty Catagory], [Warranty Plan], [Warranty Deductible], [Warranty PlanCode], "
+            "[Car_Class], [ClassOverride], [Warranty Start], [Warranty Expiration], [Warranty Sell], "
+            "[Warranty Cost], [Option_String] FROM [Deal] WHERE [Warranty Desc] IS NULL"));
+        if (deals.empty())
+            return;
+        Database::Transaction tx(db);
+        QSqlQuery update = db.prepare(QStringLiteral("UPDATE [Deal] SET [Warranty Desc] = ? WHERE [ID] = ?"));
+        for (const QSqlRecord& d : deals) {
+            if (Procedure::ignoreErrors([&] {
+                    db.execPrepared(update, {coverageDescription(d, showCost), d.value(0)});
+                }))
+                ++written;
+        }
+        update = QSqlQuery();
+        tx.commit();
+    });
+    return written;
+}
+
+QStringList createDatabaseFiles(const QString& folder)
+{
+    QStringList created;
+    QDir().mkpath(folder);
+    for (DbFile f : {DbFile::Sales, DbFile::Program, DbFile::StateMatrix, DbFile::Finance}) {
+        const QString path = dbfile::path(folder, f);
+        if (QFileInfo::exists(path))
+            continue;
+        const QString partial = path + QStringLiteral(".new");
+        QFile::remove(partial);
+        {
+            Database db(partial, Database::Open::Create);
+            schema::create(db, f, schema::lastStep());
+            schema::seedNewFile(db, f);
+        }
+        // The file appears under its name only when it is complete.
+        if (!QFile::rename(partial, path))
+            throw Error(err::FileAccess, QStringLiteral("Could not create '%1'.").arg(path), QString(),
+                        Error::Category::File);
+        created << dbfile::name(f);
+    }
+    return created;
+}
+
+} // namespace vk

@@ -1,0 +1,110 @@
+#include "GuiPrompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextStream>
+
+namespace vk {
+
+MsgAnswer GuiPrompter::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
+    switch (icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    QMessageBox::StandardButtons b;
+    switch (buttons) {
+    case MsgButtons::Ok: b = QMessageBox::Ok; break;
+    case MsgButtons::OkCancel: b = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MsgButtons::AbortRetryIgnore: b = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    case MsgButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MsgButtons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
+    case MsgButtons::RetryCancel: b = QMessageBox::Retry | QMessageBox::Cancel; break;
+    }
+    box.setStandardButtons(b);
+    switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Abort: return MsgAnswer::Abort;
+    case QMessageBox::Retry: return MsgAnswer::Retry;
+    case QMessageBox::Ignore: return MsgAnswer::Ignore;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return MsgAnswer::Cancel;
+    }
+}
+
+QString GuiPrompter::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    bool ok = false;
+    const QString s = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? s : QString();
+}
+
+QString GuiPrompter::openFile(const QString& title, const QString& initialFolder, const QString&, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(m_parent, title, initialFolder, filter);
+}
+
+void GuiPrompter::beep()
+{
+    QApplication::beep();
+}
+
+void GuiPrompter::setBusy(bool busy)
+{
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_busyDepth;
+    } else {
+        while (m_busyDepth > 0) {
+            QApplication::restoreOverrideCursor();
+            --m_busyDepth;
+        }
+    }
+}
+
+void GuiPrompter::setStatusText(int panel, const QString& text)
+{
+    if (statusSink)
+        statusSink(panel, text);
+}
+
+ErrorDialogAnswer GuiPrompter::errorDialog(const ErrorReport& report)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(QStringLiteral("Program Error Intercepted"));
+    box.setIcon(QMessageBox::Critical);
+    box.setText(QStringLiteral("Error No. %1 in %2 (%3)\n%4")
+                    .arg(report.number)
+                    .arg(report.procedure, report.module, report.description));
+    QPushButton* cont = box.addButton(QStringLiteral("&Continue"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("&Break to"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(cont);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    box.exec();
+    QApplication::restoreOverrideCursor();
+    ErrorDialogAnswer a;
+    a.breakTo = box.clickedButton() != cont;
+    return a;
+}
+
+void GuiPrompter::print(const QString& text)
+{
+    QTextStream(stdout) << text << Qt::endl;
+}
+
+} // namespace vk

@@ -1,0 +1,90 @@
+#include "SettingsStore.h"
+
+#include "SettingKeys.h"
+#include "common/VbText.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace vk {
+
+namespace {
+QString fullKey(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('/') + key;
+}
+} // namespace
+
+QString SettingsStore::defaultPath(const QString& applicationName)
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Velkora/") + applicationName + QStringLiteral(".ini");
+}
+
+SettingsStore::SettingsStore(const QString& iniPath, QString programFolder)
+    : m_path(iniPath), m_programFolder(std::move(programFolder)),
+      m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::read(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const QVariant v = m_settings->value(fullKey(section, key));
+    if (!v.isValid())
+        return defaultValue;
+    return v.toString();
+}
+
+QString SettingsStore::read(const QString& section, const QString& key) const
+{
+    return read(section, key, settings::defaultFor(section, key, m_programFolder));
+}
+
+double SettingsStore::readNumber(const QString& section, const QString& key) const
+{
+    return text::val(read(section, key));
+}
+
+int SettingsStore::readInt(const QString& section, const QString& key) const
+{
+    const double v = readNumber(section, key);
+    if (v > 2147483647.0 || v < -2147483648.0)
+        return 0;
+    return static_cast<int>(std::lround(v));
+}
+
+bool SettingsStore::readBool(const QString& section, const QString& key) const
+{
+    return text::toBool(read(section, key));
+}
+
+bool SettingsStore::contains(const QString& section, const QString& key) const
+{
+    return m_settings->contains(fullKey(section, key));
+}
+
+bool SettingsStore::save(const QString& section, const QString& key, const QString& value)
+{
+    m_settings->setValue(fullKey(section, key), value);
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+bool SettingsStore::save(const QString& section, const QString& key, long long value)
+{
+    return save(section, key, QString::number(value));
+}
+
+void SettingsStore::remove(const QString& section, const QString& key)
+{
+    m_settings->remove(fullKey(section, key));
+    m_settings->sync();
+}
+
+} // namespace vk
