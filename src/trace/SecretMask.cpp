@@ -8,7 +8,7 @@ namespace {
 bool isPasswordName(QStringView n)
 {
     return n.contains(u"password", Qt::CaseInsensitive) || n.contains(u"pwd", Qt::CaseInsensitive) ||
-           n.compare(u"pw", Qt::CaseInsensitive) == 0 || n.contains(u"passwd", Qt::CaseInsensitive);
+           n.endsWith(u"pw", Qt::CaseInsensitive) || n.contains(u"passwd", Qt::CaseInsensitive);
 }
 
 QString starAllButLast4(const QString& value)
