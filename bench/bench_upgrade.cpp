@@ -72,6 +72,32 @@ void BM_CheckFieldsAndDescriptions(benchmark::State& state)
 }
 BENCHMARK(BM_CheckFieldsAndDescriptions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// UpdateDescriptions alone, on a current sales database.
+void BM_UpdateDescriptions(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    vk::FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(12, 0)));
+    vk::ScriptedPrompter prompter;
+    vk::SettingsStore settings(dir.filePath(QStringLiteral("s.ini")), dir.path());
+    vk::ErrorTrace trace(prompter, clock);
+    vk::AppContext ctx(settings, clock, prompter, trace);
+    ctx.dbFolder = dir.path();
+    makeTemplate(dir.path());
+    vk::SchemaUpgrade(ctx).checkFields(false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            vk::Database db(vk::dbfile::path(dir.path(), vk::DbFile::Sales));
+            db.exec(QStringLiteral("UPDATE [Deal] SET [Warranty Desc] = NULL"));
+        }
+        state.ResumeTiming();
+        if (vk::SchemaUpgrade(ctx).updateDescriptions() != kSales)
+            state.SkipWithError("not every description was written");
+    }
+    state.SetItemsProcessed(state.iterations() * kSales);
+}
+BENCHMARK(BM_UpdateDescriptions)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv)

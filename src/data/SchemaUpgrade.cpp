@@ -40,21 +40,33 @@ QString trimmedMoney(const QVariant& v)
 }
 } // namespace
 
-QString coverageDescription(const QSqlRecord& d, bool showCost)
+// Columns of the sale in the order CoverageFields holds them.
+const char* const kCoverageColumns =
+    "[Warranty Catagory], [Warranty Plan], [Warranty Deductible], [Warranty PlanCode], [Car_Class], [ClassOverride], "
+    "[Warranty Start], [Warranty Expiration], [Warranty Sell], [Warranty Cost], [Option_String]";
+
+CoverageFields CoverageFields::fromRecord(const QSqlRecord& d)
 {
-    QString s = text::str(d.value(QStringLiteral("Warranty Catagory"))) + QStringLiteral(" - ") +
-                text::str(d.value(QStringLiteral("Warranty Plan"))) + QStringLiteral(" - $") +
-                trimmedNumber(d.value(QStringLiteral("Warranty Deductible"))) +
-                QStringLiteral(".00 Deductible - Plan Code: ") + trimmedText(d.value(QStringLiteral("Warranty PlanCode"))) +
-                QStringLiteral(" - Class: ") + trimmedText(d.value(QStringLiteral("Car_Class")));
-    if (text::val(text::str(d.value(QStringLiteral("ClassOverride")))) == -1.0)
+    return {d.value(QStringLiteral("Warranty Catagory")), d.value(QStringLiteral("Warranty Plan")),
+            d.value(QStringLiteral("Warranty Deductible")), d.value(QStringLiteral("Warranty PlanCode")),
+            d.value(QStringLiteral("Car_Class")),          d.value(QStringLiteral("ClassOverride")),
+            d.value(QStringLiteral("Warranty Start")),     d.value(QStringLiteral("Warranty Expiration")),
+            d.value(QStringLiteral("Warranty Sell")),      d.value(QStringLiteral("Warranty Cost")),
+            d.value(QStringLiteral("Option_String"))};
+}
+
+QString coverageDescription(const CoverageFields& d, bool showCost)
+{
+    QString s = text::str(d.category) + QStringLiteral(" - ") + text::str(d.plan) + QStringLiteral(" - $") +
+                trimmedNumber(d.deductible) + QStringLiteral(".00 Deductible - Plan Code: ") + trimmedText(d.planCode) +
+                QStringLiteral(" - Class: ") + trimmedText(d.carClass);
+    if (!d.classOverride.isNull() && d.classOverride.toDouble() == -1.0)
         s += QStringLiteral("(M)");
-    s += QStringLiteral("\r\nEffective: ") + text::getStringDate(d.value(QStringLiteral("Warranty Start"))) +
-         QStringLiteral(" - Expires: ") + text::getStringDate(d.value(QStringLiteral("Warranty Expiration"))) +
-         QStringLiteral(" - Sell: ") + trimmedMoney(d.value(QStringLiteral("Warranty Sell")));
+    s += QStringLiteral("\r\nEffective: ") + text::getStringDate(d.start) + QStringLiteral(" - Expires: ") +
+         text::getStringDate(d.expiration) + QStringLiteral(" - Sell: ") + trimmedMoney(d.sell);
     if (showCost)
-        s += QStringLiteral(" - Cost: ") + trimmedMoney(d.value(QStringLiteral("Warranty Cost")));
-    const QString options = text::str(d.value(QStringLiteral("Option_String")));
+        s += QStringLiteral(" - Cost: ") + trimmedMoney(d.cost);
+    const QString options = text::str(d.options);
     if (!options.isEmpty())
         s += QStringLiteral(" - Add On's: ") + options;
     return s;
@@ -117,6 +129,7 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
                 for (const IndexDef& i : table->indexes)
                     Procedure::ignoreErrors([&] { db->exec(schema::createIndexSql(*table, i)); });
             } else {
+                QStringList addedNow;
                 for (const char* name : step.fields) {
                     const FieldDef* f = schema::field(*table, QLatin1String(name));
                     if (!f)
@@ -129,14 +142,17 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
                     });
                     if (!added)
                         continue;
-                    // A field added to a table with records leaves them empty; only
-                    // new records get the default.
-                    Procedure::ignoreErrors([&] {
-                        db->exec(QStringLiteral("UPDATE %1 SET [%2] = NULL").arg(tableSql, QLatin1String(name)));
-                    });
+                    addedNow << QLatin1Char('[') + QLatin1String(name) + QStringLiteral("] = NULL");
                     result.added << fileName + QStringLiteral(": ") + QLatin1String(table->name) + QLatin1Char('.') +
                                         QLatin1String(name);
                 }
+                // A field added to a table with records leaves them empty; only new
+                // records get the default.
+                if (!addedNow.isEmpty())
+                    Procedure::ignoreErrors([&] {
+                        db->exec(QStringLiteral("UPDATE [%1] SET %2")
+                                     .arg(QLatin1String(table->name), addedNow.join(QStringLiteral(", "))));
+                    });
             }
             tx.commit();
         });
@@ -154,18 +170,21 @@ int SchemaUpgrade::updateDescriptions()
     const bool showCost = text::val(m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Show Cost"))) == -1.0;
     Procedure::ignoreErrors([&] {
         Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
-        const std::vector<QSqlRecord> deals = db.rows(QStringLiteral(
-            "SELECT [ID], [Warranty Catagory], [Warranty Plan], [Warranty Deductible], [Warranty PlanCode], "
-            "[Car_Class], [ClassOverride], [Warranty Start], [Warranty Expiration], [Warranty Sell], "
-            "[Warranty Cost], [Option_String] FROM [Deal] WHERE [Warranty Desc] IS NULL"));
+        std::vector<std::pair<QVariant, CoverageFields>> deals;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT [ID], %1 FROM [Deal] WHERE [Warranty Desc] IS NULL")
+                                      .arg(QLatin1String(kCoverageColumns)));
+            while (q.next())
+                deals.push_back({q.value(0),
+                                 {q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7),
+                                  q.value(8), q.value(9), q.value(10), q.value(11)}});
+        }
         if (deals.empty())
             return;
         Database::Transaction tx(db);
         QSqlQuery update = db.prepare(QStringLiteral("UPDATE [Deal] SET [Warranty Desc] = ? WHERE [ID] = ?"));
-        for (const QSqlRecord& d : deals) {
-            if (Procedure::ignoreErrors([&] {
-                    db.execPrepared(update, {coverageDescription(d, showCost), d.value(0)});
-                }))
+        for (const auto& [id, fields] : deals) {
+            if (Procedure::ignoreErrors([&] { db.execPrepared(update, {coverageDescription(fields, showCost), id}); }))
                 ++written;
         }
         update = QSqlQuery();

@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 #include <optional>
 
@@ -34,8 +35,14 @@ private:
     AppContext& m_ctx;
 };
 
-// The coverage description of a sale record (Warranty Desc).
-QString coverageDescription(const QSqlRecord& deal, bool showCost);
+// The fields of a sale that its coverage description is made of.
+struct CoverageFields {
+    QVariant category, plan, deductible, planCode, carClass, classOverride, start, expiration, sell, cost, options;
+    static CoverageFields fromRecord(const QSqlRecord& deal);
+};
+
+// The coverage description of a sale (Warranty Desc).
+QString coverageDescription(const CoverageFields& deal, bool showCost);
 
 // Creates the database files a new installation needs in a folder, each with the
 // current schema; files that exist are left alone. Returns the names created.
