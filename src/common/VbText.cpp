@@ -152,6 +152,32 @@ QString dbDate(const QDate& date)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+bool like(QStringView pattern, QStringView value)
+{
+    // "*" and "%" match any run of characters, "?" and "_" one character; letter case
+    // is ignored. Iterative matching with one back-track point keeps it linear-ish.
+    const QString p = pattern.toString().toCaseFolded();
+    const QString v = value.toString().toCaseFolded();
+    qsizetype pi = 0, vi = 0, starP = -1, starV = 0;
+    while (vi < v.size()) {
+        if (pi < p.size() && (p[pi] == u'*' || p[pi] == u'%')) {
+            starP = pi++;
+            starV = vi;
+        } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == u'_' || p[pi] == v[vi])) {
+            ++pi;
+            ++vi;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            vi = ++starV;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && (p[pi] == u'*' || p[pi] == u'%'))
+        ++pi;
+    return pi == p.size();
+}
+
 QString str(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

@@ -35,6 +35,10 @@ QString getStringDate(const QVariant& value);
 // The date as stored in the databases (yyyy-mm-dd).
 QString dbDate(const QDate& date);
 
+// Pattern matching of the query language: "*" and "%" match any run of characters,
+// "?" and "_" one character; letter case is ignored, also for non-ASCII letters.
+bool like(QStringView pattern, QStringView value);
+
 // Null and invalid variants read as empty text.
 QString str(const QVariant& value);
 

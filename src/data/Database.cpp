@@ -61,36 +61,10 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     Q_UNUSED(argc);
-    sqlite3_result_int(ctx, likeMatch(argText(argv[0]), argText(argv[1])) ? 1 : 0);
+    sqlite3_result_int(ctx, text::like(argText(argv[0]), argText(argv[1])) ? 1 : 0);
 }
 
 } // namespace
-
-bool likeMatch(QStringView pattern, QStringView value)
-{
-    // "*" and "%" match any run of characters, "?" and "_" one character; letter case
-    // is ignored. Iterative matching with one back-track point keeps it linear-ish.
-    const QString p = pattern.toString().toCaseFolded();
-    const QString v = value.toString().toCaseFolded();
-    qsizetype pi = 0, vi = 0, starP = -1, starV = 0;
-    while (vi < v.size()) {
-        if (pi < p.size() && (p[pi] == u'*' || p[pi] == u'%')) {
-            starP = pi++;
-            starV = vi;
-        } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == u'_' || p[pi] == v[vi])) {
-            ++pi;
-            ++vi;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            vi = ++starV;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && (p[pi] == u'*' || p[pi] == u'%'))
-        ++pi;
-    return pi == p.size();
-}
 
 bool registerSqlFunctions(QSqlDatabase& db)
 {

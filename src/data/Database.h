@@ -75,7 +75,4 @@ private:
 // (also for non-ASCII letters).
 bool registerSqlFunctions(QSqlDatabase& db);
 
-// SQL LIKE matching as registered on every connection.
-bool likeMatch(QStringView pattern, QStringView value);
-
 } // namespace vk

@@ -81,11 +81,12 @@ void copyBack(Database& db, const QString& tempPath)
     if (!b)
         throw dbError(QString::fromUtf8(sqlite3_errmsg(dest)));
     int rc;
+    int waits = 0;
     do {
         rc = sqlite3_backup_step(b, -1);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             sqlite3_sleep(50);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < Database::BusyTimeoutMs / 50));
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE)
         throw dbError(QString::fromUtf8(sqlite3_errstr(rc)));
