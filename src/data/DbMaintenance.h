@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace vk {
 
@@ -21,6 +22,11 @@ public:
     bool compactDb(const QString& db);
 
 private:
+    // Closes the windows, runs the work with the temporary file's path and tells the
+    // user the outcome.
+    bool run(const QString& procedure, const QString& dbName, const std::function<void(const QString&)>& work,
+             const QString& completed);
+
     AppContext& m_ctx;
 };
 

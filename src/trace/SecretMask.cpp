@@ -24,6 +24,20 @@ QString starAllButLast4(const QString& value)
     }
     return out;
 }
+// Stars all but the last four characters of every match.
+QString starMatches(const QString& text, const QRegularExpression& re)
+{
+    QString result;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        result += text.mid(last, m.capturedStart() - last);
+        result += starAllButLast4(m.captured());
+        last = m.capturedEnd();
+    }
+    return result + text.mid(last);
+}
 } // namespace
 
 bool isSecretName(QStringView name)
@@ -57,28 +71,7 @@ QString maskText(const QString& text)
     static const QRegularExpression nine(QStringLiteral("(?<![0-9])[0-9]{9}(?![0-9])"));
     QString out = text;
     out.replace(ssn, QStringLiteral("***-**-\\1"));
-    QRegularExpressionMatchIterator it = card.globalMatch(out);
-    QString result;
-    qsizetype last = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        result += out.mid(last, m.capturedStart() - last);
-        result += starAllButLast4(m.captured());
-        last = m.capturedEnd();
-    }
-    result += out.mid(last);
-    out = result;
-    it = nine.globalMatch(out);
-    result.clear();
-    last = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        result += out.mid(last, m.capturedStart() - last);
-        result += starAllButLast4(m.captured());
-        last = m.capturedEnd();
-    }
-    result += out.mid(last);
-    return result;
+    return starMatches(starMatches(out, card), nine);
 }
 
 } // namespace vk::secret
