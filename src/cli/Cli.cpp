@@ -3,17 +3,24 @@
 #include "common/AppContext.h"
 #include "common/Clock.h"
 #include "common/ScriptedPrompter.h"
+#include "common/VbText.h"
 #include "data/Database.h"
 #include "data/DbMaintenance.h"
 #include "data/DemoData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "rules/ConditionLanguage.h"
+#include "rules/ConditionRunner.h"
+#include "rules/ScriptEngine.h"
 #include "shell/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,13 +30,17 @@ namespace vk::cli {
 namespace {
 
 const char* const kUsage =
-    "Usage: velkora-cli [--settings FILE] COMMAND ...\n"
+    "Usage: velkora-cli [--settings FILE] [--today YYYY-MM-DD] COMMAND ...\n"
     "Commands:\n"
     "  demo-db FOLDER                 write a demo database folder to sell from\n"
     "  upgrade --db FOLDER            bring the databases to the current schema\n"
     "  repair --db FOLDER NAME        check and rebuild NAME.mdb (VKP, VKPMISC, STMATRIX)\n"
     "  compact --db FOLDER NAME       compact the file NAME (VKP.MDB, vkpmisc.mdb, stmatrix.mdb)\n"
-    "  info --db FOLDER               summary of a database folder\n";
+    "  info --db FOLDER               summary of a database folder\n"
+    "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
+    "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
+    "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
+    "Commands that print results take --format text|json.\n";
 
 struct UsageError {
     QString text;
@@ -40,13 +51,15 @@ struct Args {
     std::map<QString, QString> options;
     QStringList positional;
 
-    static Args parse(const QStringList& in, const QStringList& valued)
+    static Args parse(const QStringList& in, const QStringList& valued, const QStringList& flags = {})
     {
         Args a;
         for (int i = 0; i < in.size(); ++i) {
             const QString& s = in[i];
             if (s.startsWith(QLatin1String("--"))) {
-                if (valued.contains(s)) {
+                if (flags.contains(s)) {
+                    a.options[s] = QStringLiteral("1");
+                } else if (valued.contains(s)) {
                     if (i + 1 >= in.size())
                         throw UsageError{s + QStringLiteral(" needs a value")};
                     a.options[s] = in[++i];
@@ -58,6 +71,19 @@ struct Args {
             }
         }
         return a;
+    }
+    bool has(const QString& name) const { return options.count(name) > 0; }
+    QString value(const QString& name, const QString& fallback = QString()) const
+    {
+        auto it = options.find(name);
+        return it == options.end() ? fallback : it->second;
+    }
+    bool json() const
+    {
+        const QString f = value(QStringLiteral("--format"), QStringLiteral("text"));
+        if (f != QLatin1String("text") && f != QLatin1String("json") && f != QLatin1String("line"))
+            throw UsageError{QStringLiteral("--format takes text or json")};
+        return f == QLatin1String("json");
     }
     QString required(const QString& name) const
     {
@@ -71,14 +97,14 @@ struct Args {
 // The services of one run: settings of the main program, the system clock, a
 // prompter that prints what the windows would show, and the error trace.
 struct Session {
-    SystemClock clock;
+    FixedClock clock;
     ScriptedPrompter prompter;
     SettingsStore settings;
     ErrorTrace trace;
     AppContext ctx;
 
-    Session(const QString& settingsPath, QTextStream& out, QTextStream& err)
-        : settings(settingsPath, QCoreApplication::applicationDirPath()), trace(prompter, clock),
+    Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err)
+        : clock(now), settings(settingsPath, QCoreApplication::applicationDirPath()), trace(prompter, clock),
           ctx(settings, clock, prompter, trace)
     {
         ctx.programFolder = QCoreApplication::applicationDirPath();
@@ -173,12 +199,157 @@ int cmdInfo(const Args& a, Session& s, QTextStream& out)
     return 0;
 }
 
+void printJson(QTextStream& out, const QJsonObject& o)
+{
+    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << Qt::endl;
+}
+
+QString oneLine(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+// The field names of the sale table: those of the folder's sales database, or of
+// the current schema.
+QStringList dealFieldNames(const Args& a)
+{
+    if (a.has(QStringLiteral("--db"))) {
+        Database db(dbfile::path(existingFolder(a.required(QStringLiteral("--db"))), DbFile::Sales));
+        return db.fieldNames(QStringLiteral("Deal"));
+    }
+    QStringList names;
+    for (const FieldDef& f : schema::table(DbFile::Sales, u"Deal")->fields)
+        names << QLatin1String(f.name);
+    return names;
+}
+
+int cmdConditionTest(const Args& a, Session&, QTextStream& out)
+{
+    const bool json = a.json();
+    if (a.positional.size() != 1)
+        throw UsageError{QStringLiteral("condition-test takes one formula")};
+    const rules::TestResult r = rules::testCondition(a.positional[0], dealFieldNames(a));
+    if (json) {
+        QJsonArray items;
+        for (const rules::ConditionItem& i : r.items)
+            items.append(QJsonObject{{QStringLiteral("item"), i.text}, {QStringLiteral("type"), i.type}});
+        printJson(out, {{QStringLiteral("items"), items},
+                        {QStringLiteral("good"), r.good},
+                        {QStringLiteral("message"), r.message},
+                        {QStringLiteral("caret"), r.caret}});
+    } else {
+        for (const rules::ConditionItem& i : r.items)
+            out << i.type << "  " << rules::typeName(i.type).leftJustified(20) << i.text << Qt::endl;
+        out << oneLine(r.message) << Qt::endl << "caret: " << r.caret << Qt::endl;
+    }
+    return r.good ? 0 : 1;
+}
+
+QJsonValue jsonOf(const rules::ScriptValue& v)
+{
+    using K = rules::ScriptValue::Kind;
+    switch (v.kind) {
+    case K::Empty: return QJsonValue(QJsonValue::Null);
+    case K::Boolean: return v.boolean;
+    case K::Integer: return static_cast<qint64>(v.integer);
+    case K::Double: return v.number;
+    case K::String: return v.text;
+    }
+    return {};
+}
+
+int cmdScript(const Args& a, QTextStream& out)
+{
+    const bool json = a.json();
+    if (a.positional.isEmpty())
+        throw UsageError{QStringLiteral("script takes a statement")};
+    const QStringList vars = {QStringLiteral("VClass"), QStringLiteral("StdItem"), QStringLiteral("ExcItem"),
+                              QStringLiteral("ChgItem")};
+    rules::ScriptEngine engine;
+    for (const QString& v : vars)
+        engine.setVariable(v, rules::ScriptValue::fromInt(0));
+    for (const QString& assignment : a.positional.mid(1)) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        if (eq <= 0 || !engine.execute(assignment.left(eq) + QStringLiteral(" = ") + assignment.mid(eq + 1)))
+            throw UsageError{QStringLiteral("cannot set ") + assignment};
+    }
+    const bool ok = engine.execute(a.positional[0]);
+    if (json) {
+        QJsonObject o{{QStringLiteral("ok"), ok}, {QStringLiteral("error"), engine.error()}};
+        for (const QString& v : vars)
+            o.insert(v, jsonOf(engine.variable(v)));
+        printJson(out, o);
+    } else {
+        if (!ok)
+            out << "error: " << engine.error() << Qt::endl;
+        for (const QString& v : vars) {
+            const rules::ScriptValue value = engine.variable(v);
+            out << v << " = "
+                << (value.kind == rules::ScriptValue::Kind::String ? rules::stringConstant(value.text) : value.toText())
+                << Qt::endl;
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+int cmdConditions(const Args& a, Session& s, QTextStream& out)
+{
+    const bool json = a.json();
+    if (!a.positional.isEmpty())
+        throw UsageError{QStringLiteral("conditions takes no further arguments")};
+    s.ctx.dbFolder = existingFolder(a.required(QStringLiteral("--db")));
+    bool idOk = false;
+    const long long dealId = a.required(QStringLiteral("--sale")).toLongLong(&idOk);
+    if (!idOk)
+        throw UsageError{QStringLiteral("--sale takes a sale ID")};
+
+    Database sales(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
+    const auto deal = sales.rows(QStringLiteral("SELECT [Car_Class], [GroupID] FROM [Deal] WHERE [ID] = ?"), {dealId});
+    if (deal.empty())
+        throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(dealId));
+    QString vClass = a.value(QStringLiteral("--class"), text::str(deal[0].value(0)));
+    QString group = text::str(deal[0].value(1));
+    const rules::ConditionRunner::Outcome o =
+        rules::ConditionRunner(s.ctx).checkConditions(vClass, group, dealId, a.has(QStringLiteral("--print")));
+
+    QJsonArray addOns;
+    QSqlQuery q = sales.exec(QStringLiteral("SELECT [ID], [Selected], [NC] FROM [AddOns] WHERE [DealID] = ? AND "
+                                            "[GroupID] = ? ORDER BY [ID] Asc, rowid Asc"),
+                             {dealId, text::val(group)});
+    while (q.next())
+        addOns.append(QJsonObject{{QStringLiteral("ID"), q.value(0).toLongLong()},
+                                  {QStringLiteral("Selected"), q.value(1).toInt()},
+                                  {QStringLiteral("NC"), q.value(2).toInt()}});
+    if (json) {
+        printJson(out, {{QStringLiteral("class"), vClass},
+                        {QStringLiteral("count"), o.count},
+                        {QStringLiteral("addons"), addOns},
+                        {QStringLiteral("statements"), QJsonArray::fromStringList(o.statements)}});
+        return 0;
+    }
+    out << "class: " << vClass << Qt::endl << "count: " << o.count << Qt::endl << "add-ons:" << Qt::endl;
+    for (const QJsonValue& v : addOns) {
+        const QJsonObject r = v.toObject();
+        out << "  " << r[QStringLiteral("ID")].toInteger() << "  Selected " << r[QStringLiteral("Selected")].toInt()
+            << "  NC " << r[QStringLiteral("NC")].toInt() << Qt::endl;
+    }
+    if (!o.statements.isEmpty()) {
+        out << "statements:" << Qt::endl;
+        for (const QString& st : o.statements)
+            out << "  " << st << Qt::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
 {
     QStringList args = argsIn;
     QString settingsPath = SettingsStore::defaultPath(QStringLiteral("velkora"));
+    QDateTime now = QDateTime::currentDateTime();
     try {
         while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
             const QString opt = args.takeFirst();
@@ -186,15 +357,20 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                 out << kUsage;
                 return 0;
             }
-            if (opt == QLatin1String("--settings") && !args.isEmpty())
+            if (opt == QLatin1String("--settings") && !args.isEmpty()) {
                 settingsPath = args.takeFirst();
-            else
+            } else if (opt == QLatin1String("--today") && !args.isEmpty()) {
+                const QDate day = QDate::fromString(args.takeFirst(), QStringLiteral("yyyy-MM-dd"));
+                if (!day.isValid())
+                    throw UsageError{QStringLiteral("--today takes a date written YYYY-MM-DD")};
+                now = QDateTime(day, now.time());
+            } else
                 throw UsageError{QStringLiteral("unknown option ") + opt};
         }
         if (args.isEmpty())
             throw UsageError{QStringLiteral("no command given")};
         const QString command = args.takeFirst();
-        Session session(settingsPath, out, err);
+        Session session(settingsPath, now, out, err);
         if (command == QLatin1String("demo-db"))
             return cmdDemoDb(Args::parse(args, {}), session, out);
         if (command == QLatin1String("upgrade"))
@@ -205,6 +381,16 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdMaintenance(Args::parse(args, {QStringLiteral("--db")}), session, false);
         if (command == QLatin1String("info"))
             return cmdInfo(Args::parse(args, {QStringLiteral("--db")}), session, out);
+        if (command == QLatin1String("condition-test"))
+            return cmdConditionTest(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out);
+        if (command == QLatin1String("script"))
+            return cmdScript(Args::parse(args, {QStringLiteral("--format")}), out);
+        if (command == QLatin1String("conditions"))
+            return cmdConditions(Args::parse(args,
+                                             {QStringLiteral("--db"), QStringLiteral("--sale"), QStringLiteral("--class"),
+                                              QStringLiteral("--format")},
+                                             {QStringLiteral("--print")}),
+                                 session, out);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

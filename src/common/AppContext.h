@@ -10,6 +10,7 @@ class Clock;
 class ErrorTrace;
 class Prompter;
 class SettingsStore;
+class WindowHost;
 
 // The process-wide state of the program (folders, busy flag, field separator,
 // command line) and the services every subsystem is handed.
@@ -40,6 +41,8 @@ public:
     // Closes every open window but the main window (set by the main window; the
     // command line has none to close).
     std::function<void()> closeVisibleForms;
+    // Opens the modal windows the core asks for; null where there are none.
+    WindowHost* windows = nullptr;
 
 private:
     SettingsStore& m_settings;

@@ -354,11 +354,11 @@ DemoSummary createDemoDatabase(const QString& folder)
                                Currency::fromDouble(27850).toDb(), "4", QDate(2026, 12, 3)});
         sum.sales = 2;
         const long long firstDeal = db.scalar(QStringLiteral("SELECT min([ID]) FROM [Deal]")).toLongLong();
-        QSqlQuery addOn = db.prepare(QStringLiteral("INSERT INTO [AddOns] ([DealID], [GroupID], [Description], [Amount], "
-                                                    "[Cost], [Selected], [NC]) VALUES (?, 1, ?, ?, ?, 0, 0)"));
+        QSqlQuery addOn = db.prepare(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], "
+                                                    "[Amount], [Cost], [Selected], [NC]) VALUES (?, ?, 1, ?, ?, ?, 0, 0)"));
         for (long long id = firstDeal; id < firstDeal + 2; ++id)
             for (const AddOn& a : kAddOns)
-                db.execPrepared(addOn, {id, QLatin1String(a.description), a.amount, a.cost});
+                db.execPrepared(addOn, {a.id, id, QLatin1String(a.description), a.amount, a.cost});
         tx.commit();
 
         Database fin(dbfile::path(folder, DbFile::Finance));

@@ -165,8 +165,10 @@ constexpr FieldDef kEmployee[] = {
     {"SalesRepId", T::Text, 5, "''", 6},
 };
 
+// ID is the add-on's number in the group's master list (1 to 20 map to Opt01 to
+// Opt20), copied into every sale's rows, so it is not the row's own key.
 constexpr FieldDef kAddOns[] = {
-    {"ID", T::Counter},
+    {"ID", T::Long, 0, "0"},
     {"DealID", T::Long, 0, "0"},
     {"GroupID", T::Long, 0, "0"},
     {"Description", T::Text},
