@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConditionLanguage.h"
+#include "StatementBuilder.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -16,13 +17,6 @@ namespace vk::rules {
 // The value of an item for a sale: the text of the field an item of type 2 names,
 // "§" for every other item and for a field the sale lacks or holds no value in.
 std::vector<QString> itemValues(const std::vector<ConditionItem>& items, const QSqlRecord& deal);
-
-// A text as a string constant of the statement language: in double quotes, a double
-// quote inside doubled.
-QString stringConstant(const QString& text);
-
-// The statement of one condition (the pieces of its items, in order).
-QString buildStatement(const std::vector<ConditionItem>& items, const std::vector<QString>& values, int year);
 
 // Runs the warranty conditions of a group against a sale.
 class ConditionRunner {

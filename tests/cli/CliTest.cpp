@@ -3,6 +3,9 @@
 #include "data/Schema.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,4 +104,87 @@ TEST(Cli, ErrorsGoToStandardErrorWithAStatus)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+namespace {
+QJsonObject json(const CliRun& r)
+{
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+} // namespace
+
+TEST(Cli, ConditionTestAndScriptSpeakJson)
+{
+    QTemporaryDir dir;
+    CliRun r = runCli(dir, {QStringLiteral("condition-test"), QStringLiteral("--format"), QStringLiteral("json"),
+                            QStringLiteral("IF [Car_Make] = 'DODGE' {Class} = 4")});
+    EXPECT_EQ(r.rc, 1);
+    QJsonObject o = json(r);
+    EXPECT_FALSE(o[QStringLiteral("good")].toBool());
+    EXPECT_EQ(o[QStringLiteral("message")].toString(), QStringLiteral("'THEN' operator must be present in formula"));
+    EXPECT_EQ(o[QStringLiteral("caret")].toInt(), 1);
+    ASSERT_EQ(o[QStringLiteral("items")].toArray().size(), 7);
+    EXPECT_EQ(o[QStringLiteral("items")].toArray()[3].toObject()[QStringLiteral("item")].toString(), QStringLiteral("'DODGE'"));
+    EXPECT_EQ(o[QStringLiteral("items")].toArray()[3].toObject()[QStringLiteral("type")].toInt(), 4);
+
+    r = runCli(dir, {QStringLiteral("condition-test"), QStringLiteral("IF [Car_Make] = 'DODGE' THEN {Class} = 4")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("No errors found in formula")));
+
+    r = runCli(dir, {QStringLiteral("script"), QStringLiteral("--format"), QStringLiteral("json"),
+                     QStringLiteral("IF \"TOYOTA\" = \"TOYOTA\" THEN VClass = VClass + 1"), QStringLiteral("VClass=3")});
+    EXPECT_EQ(r.rc, 0);
+    o = json(r);
+    EXPECT_TRUE(o[QStringLiteral("ok")].toBool());
+    EXPECT_EQ(o[QStringLiteral("error")].toString(), QString());
+    EXPECT_EQ(o[QStringLiteral("VClass")].toInt(), 4);
+    EXPECT_EQ(o[QStringLiteral("StdItem")].toInt(), 0);
+
+    // After an error the variables keep the values they held before.
+    r = runCli(dir, {QStringLiteral("script"), QStringLiteral("--format"), QStringLiteral("json"),
+                     QStringLiteral("IF \"ABC\" > 5 THEN VClass = 9"), QStringLiteral("VClass=\"X\""),
+                     QStringLiteral("ChgItem=True")});
+    EXPECT_EQ(r.rc, 1);
+    o = json(r);
+    EXPECT_FALSE(o[QStringLiteral("ok")].toBool());
+    EXPECT_EQ(o[QStringLiteral("error")].toString(), QStringLiteral("Type mismatch"));
+    EXPECT_EQ(o[QStringLiteral("VClass")].toString(), QStringLiteral("X"));
+    EXPECT_EQ(o[QStringLiteral("ChgItem")].toBool(), true);
+
+    r = runCli(dir, {QStringLiteral("script"), QStringLiteral("VClass = 1"), QStringLiteral("NoValue")});
+    EXPECT_EQ(r.rc, 2);
+}
+
+TEST(Cli, ConditionsRunOnASaleOfTheDemoFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("demo"));
+    ASSERT_EQ(runCli(dir, {QStringLiteral("demo-db"), folder}).rc, 0);
+    {
+        Database db(dbfile::path(folder, DbFile::Sales));
+        db.exec(QStringLiteral("UPDATE [Deal] SET [Warranty Catagory] = 'POWERTRAIN', [Car_Diesel] = -1 WHERE [ID] = 1"));
+        Database prog(dbfile::path(folder, DbFile::Program));
+        prog.exec(QStringLiteral("INSERT INTO [Conditions] ([ID], [GroupID], [Priority], [Condition]) "
+                                 "VALUES (99, 1, 9, 'IF [Car_Year] < {Year} - 5 THEN {ExcAddOn} = 6')"));
+    }
+    CliRun r = runCli(dir, {QStringLiteral("--today"), QStringLiteral("2030-01-01"), QStringLiteral("conditions"),
+                            QStringLiteral("--db"), folder, QStringLiteral("--sale"), QStringLiteral("1"),
+                            QStringLiteral("--class"), QStringLiteral("2"), QStringLiteral("--print"),
+                            QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QJsonObject o = json(r);
+    EXPECT_EQ(o[QStringLiteral("class")].toString(), QStringLiteral("3"));  // diesel: one class up
+    EXPECT_EQ(o[QStringLiteral("count")].toInt(), 1);
+    const QJsonArray addOns = o[QStringLiteral("addons")].toArray();
+    ASSERT_EQ(addOns.size(), 6);
+    EXPECT_EQ(addOns[0].toObject()[QStringLiteral("Selected")].toInt(), -1);  // roadside free with powertrain
+    EXPECT_EQ(addOns[0].toObject()[QStringLiteral("NC")].toInt(), -1);
+    const QJsonArray statements = o[QStringLiteral("statements")].toArray();
+    ASSERT_EQ(statements.size(), 5);
+    EXPECT_EQ(statements[4].toString(), QStringLiteral(" IF \"2017\" <  2030 - 5 THEN ExcItem = 6"));
+
+    r = runCli(dir, {QStringLiteral("conditions"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
+                     QStringLiteral("999")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no sale with ID 999")));
 }
