@@ -9,7 +9,7 @@ vk_build build-release Release -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF
 
 demo="$PWD/demo"
 if [ ! -e "$demo/VKP.MDB" ]; then
-  build-release/src/velkora-cli demo-db "$demo"
+  build-release/bin/velkora-cli demo-db "$demo"
 fi
-build-release/src/velkora-cli upgrade --db "$demo"
-exec build-release/src/velkora-cli info --db "$demo"
+build-release/bin/velkora-cli upgrade --db "$demo"
+exec build-release/bin/velkora-cli info --db "$demo"

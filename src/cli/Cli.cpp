@@ -12,6 +12,9 @@
 #include "rules/ConditionLanguage.h"
 #include "rules/ConditionRunner.h"
 #include "rules/ScriptEngine.h"
+#include "sales/VinDecoderLibrary.h"
+
+#include <nk/Norvik.h>
 #include "shell/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
@@ -40,6 +43,7 @@ const char* const kUsage =
     "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
     "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
     "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
+    "  decode [--data DIR] [--check-off] [--format text|line|json] VIN...   decode VINs (or stdin lines)\n"
     "Commands that print results take --format text|json.\n";
 
 struct UsageError {
@@ -195,6 +199,89 @@ int cmdInfo(const Args& a, Session& s, QTextStream& out)
         const long long n =
             db.scalar(QStringLiteral("SELECT count(*) FROM [%1]").arg(QLatin1String(t.name))).toLongLong();
         out << "  " << dbfile::name(t.file) << " " << t.name << ": " << n << Qt::endl;
+    }
+    return 0;
+}
+
+void printJson(QTextStream& out, const QJsonObject& o);
+
+int cmdDecode(const Args& a, QTextStream& out)
+{
+    const QString format = a.value(QStringLiteral("--format"), QStringLiteral("text"));
+    if (format != QLatin1String("text") && format != QLatin1String("line") && format != QLatin1String("json"))
+        throw UsageError{QStringLiteral("--format takes text, line or json")};
+    QStringList vins = a.positional;
+    if (vins.isEmpty()) {
+        QTextStream in(stdin);
+        QString line;
+        while (in.readLineInto(&line))
+            if (!line.trimmed().isEmpty())
+                vins << line.trimmed();
+    }
+    QString why;
+    const QString folder = QCoreApplication::applicationDirPath();
+    std::unique_ptr<VinDecoderLibrary> lib = VinDecoderLibrary::load(folder, &why);
+    if (!lib)
+        throw Error(err::FileNotFound, QStringLiteral("The VIN decoder library could not be loaded: ") + why);
+    VinDecoderLibrary::Object decoder = lib->create();
+    try {
+        if (a.has(QStringLiteral("--data")))
+            decoder->DataPath(a.value(QStringLiteral("--data")).toStdString());
+    } catch (const nk::ComponentError& e) {
+        throw Error(e.number(), QStringLiteral("No usable VIN data in %1: %2")
+                                    .arg(a.value(QStringLiteral("--data")), QString::fromStdString(e.what())));
+    }
+    if (decoder->ErrorShutdown())
+        throw Error(err::FileNotFound, QStringLiteral("No VIN data (NKSYSTEM.BIN) in %1.")
+                                           .arg(QString::fromStdString(decoder->DataPath())));
+    decoder->CheckVinOFF(a.has(QStringLiteral("--check-off")));
+    std::vector<std::string> names;
+    decoder->GetKeysList(names);
+
+    for (const QString& vin : vins) {
+        int status = decoder->DecodeVIN(vin.toStdString());
+        std::string message;
+        try {
+            message = decoder->DecodeStatusMsg(status);
+        } catch (const nk::ComponentError&) {
+        }
+        const QString msg = QString::fromStdString(message);
+        auto value = [&](size_t position) {
+            try {
+                return QString::fromStdString(
+                    decoder->GetValue(nk::Variant::int16(static_cast<int16_t>(position)), false));
+            } catch (const nk::ComponentError&) {
+                return QString();
+            }
+        };
+        if (format == QLatin1String("json")) {
+            QJsonObject values;
+            for (size_t i = 0; i < names.size(); ++i)
+                values.insert(QString::fromStdString(names[i]), value(i + 1));
+            printJson(out, {{QStringLiteral("vin"), vin},
+                            {QStringLiteral("status"), status},
+                            {QStringLiteral("message"), msg},
+                            {QStringLiteral("decoded"), decoder->VinIsDecoded()},
+                            {QStringLiteral("values"), values}});
+        } else if (format == QLatin1String("line")) {
+            QStringList fields{vin, QString::number(status)};
+            if (status == nk::vdDecodeOK || status == nk::vdIncompleteNumber || status == nk::vdWMI)
+                for (size_t i = 0; i < names.size(); ++i)
+                    fields << value(i + 1);
+            else
+                fields << msg;
+            out << fields.join(QLatin1Char('\t')) << Qt::endl;
+        } else {
+            out << vin << "  status " << status << "  " << msg << Qt::endl;
+            if (status == nk::vdDecodeError)
+                out << "  error: " << QString::fromStdString(decoder->NKError().Description()) << Qt::endl;
+            const QString unavailable = QString::fromStdString(decoder->UnavailableString());
+            for (size_t i = 0; i < names.size(); ++i) {
+                const QString v = value(i + 1);
+                if (!v.startsWith(unavailable))
+                    out << "  " << QString::fromStdString(names[i]) << ": " << v << Qt::endl;
+            }
+        }
     }
     return 0;
 }
@@ -381,6 +468,10 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdMaintenance(Args::parse(args, {QStringLiteral("--db")}), session, false);
         if (command == QLatin1String("info"))
             return cmdInfo(Args::parse(args, {QStringLiteral("--db")}), session, out);
+        if (command == QLatin1String("decode"))
+            return cmdDecode(Args::parse(args, {QStringLiteral("--data"), QStringLiteral("--format")},
+                                         {QStringLiteral("--check-off")}),
+                             out);
         if (command == QLatin1String("condition-test"))
             return cmdConditionTest(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out);
         if (command == QLatin1String("script"))
