@@ -984,20 +984,22 @@ std::string itemOfUserOrder(DecoderState& d, size_t position)
     return d.results[d.userOrder[position - 1]];
 }
 
-// The whole number a text begins with, blanks ignored; 0 when it begins with none.
+// The whole number a text begins with, leading blanks ignored; 0 when it begins
+// with none.
 int32_t leadingNumber(const std::string& text)
 {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     std::string digits;
-    for (char c : text) {
-        if (c == ' ')
-            continue;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
         if ((c >= '0' && c <= '9') || c == '.' || (digits.empty() && (c == '-' || c == '+')))
             digits += c;
         else
             break;
     }
-    char* end = nullptr;
-    const double v = std::strtod(digits.c_str(), &end);
+    const double v = std::strtod(digits.c_str(), nullptr);
     if (!std::isfinite(v) || std::fabs(v) > 2147483647.0)
         return 0;
     return static_cast<int32_t>(std::nearbyint(v));
@@ -1322,6 +1324,10 @@ Variant Norvik::DecodeFromClipboard(int32_t* vinLen, bool vinListOnly)
 bool Norvik::ChangeKeysOrder(const Variant& any, int16_t& index)
 {
     DecoderState& s = *d;
+    if (index == 0) {
+        s.userOrder = s.defaultOrder;
+        return true;
+    }
     std::vector<Variant> keys;
     if (any.isArray())
         keys = any.items();
@@ -1346,10 +1352,6 @@ bool Norvik::ChangeKeysOrder(const Variant& any, int16_t& index)
         code = order[static_cast<size_t>(pos) - 1];
         return true;
     };
-    if (index == 0) {
-        s.userOrder = s.defaultOrder;
-        return true;
-    }
     std::vector<uint8_t> codes;
     for (const Variant& k : keys) {
         int code = 0;
