@@ -154,7 +154,9 @@ struct CountedTable {
             const int16_t value = r.i16();
             if (row == 0)
                 break;
-            auto& entries = rows.at(row < 0 || row > n ? rows.size() : static_cast<size_t>(row));
+            if (row < 0 || row > n)
+                subscript();
+            auto& entries = rows[static_cast<size_t>(row)];
             const int count = entries[0] + 1;
             if (count > width)
                 subscript();
@@ -683,6 +685,8 @@ void DecoderState::load()
             readDataFile(p);
         } catch (const Failure& f) {
             record(0, 4, f.number, f.text, true);
+        } catch (const std::bad_alloc&) {
+            record(0, 4, 7, "Out of memory", true);
         }
     }
     for (const fs::path& p : list("NK-")) {
@@ -690,6 +694,8 @@ void DecoderState::load()
             readExtensionFile(p);
         } catch (const Failure& f) {
             record(0, 4, f.number, f.text, true);
+        } catch (const std::bad_alloc&) {
+            record(0, 4, 7, "Out of memory", true);
         }
     }
     if (dataVersion.empty())

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -187,4 +188,54 @@ TEST(Cli, ConditionsRunOnASaleOfTheDemoFolder)
                      QStringLiteral("999")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("no sale with ID 999")));
+}
+
+TEST(Cli, DecodesVinsWithTheShippedData)
+{
+    QTemporaryDir dir;
+    CliRun r = runCli(dir, {QStringLiteral("decode"), QStringLiteral("--format"), QStringLiteral("json"),
+                            QStringLiteral("1HGCM82633A004352"), QStringLiteral("1HGCM82633A004353")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    QJsonObject o = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(o[QStringLiteral("vin")].toString(), QStringLiteral("1HGCM82633A004352"));
+    EXPECT_EQ(o[QStringLiteral("status")].toInt(), 0);
+    EXPECT_TRUE(o[QStringLiteral("decoded")].toBool());
+    const QJsonObject values = o[QStringLiteral("values")].toObject();
+    EXPECT_EQ(values.size(), 27);
+    EXPECT_EQ(values[QStringLiteral("Model Year")].toString(), QStringLiteral("2003"));
+    EXPECT_EQ(values[QStringLiteral("Make")].toString(), QStringLiteral("HONDA"));
+    EXPECT_EQ(values[QStringLiteral("Model")].toString(), QStringLiteral("ACCORD"));
+    EXPECT_EQ(values[QStringLiteral("Engine Type")].toString(), QStringLiteral("V6 3.0L"));
+    EXPECT_EQ(values[QStringLiteral("GVWR")].toString(), QStringLiteral("N/A"));
+    o = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(o[QStringLiteral("status")].toInt(), 4);
+    EXPECT_FALSE(o[QStringLiteral("decoded")].toBool());
+    EXPECT_EQ(o[QStringLiteral("values")].toObject()[QStringLiteral("Make")].toString(), QStringLiteral("N/A (?)"));
+
+    r = runCli(dir, {QStringLiteral("decode"), QStringLiteral("--check-off"), QStringLiteral("1HGCM82633A004353")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("1HGCM82633A004353  status 0")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("  Check Digit: #\n")));
+
+    r = runCli(dir, {QStringLiteral("decode"), QStringLiteral("--data"), dir.filePath(QStringLiteral("none")),
+                     QStringLiteral("1HGCM82633A004352")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("No usable VIN data")));
+}
+
+TEST(Cli, DecodeReadsStandardInput)
+{
+    QProcess p;
+    p.start(QStringLiteral(VK_CLI), {QStringLiteral("decode"), QStringLiteral("--format"), QStringLiteral("line")});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("1FTFW1ET9DFC10312\n\n  wba3a5c51cf256985 \n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1FTFW1ET9DFC10312\t0\t2013\tFORD\tF-150\t")));
+    EXPECT_EQ(lines[1], QStringLiteral("wba3a5c51cf256985\t4\tCheck digit does not verify"));
 }
