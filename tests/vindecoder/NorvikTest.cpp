@@ -465,3 +465,18 @@ TEST(Norvik, FactoryCreatesByClassName)
     EXPECT_EQ(n->UnavailableString(), "N/A");
     NK_ReleaseObject(n);
 }
+
+TEST(Norvik, DataSetsAreSharedByTheDecodersOfAThread)
+{
+    DataFolder folder(nktest::fixtureSource());
+    auto first = std::make_unique<Norvik>(folder.path());
+    Norvik second(folder.path());
+    EXPECT_EQ(first->DecodeVIN(kAccord), vdDecodeOK);
+    EXPECT_EQ(second.DecodeVIN(kAccord), vdDecodeOK);  // appends its sets to the same list
+    EXPECT_EQ(first->DecodeVIN(kAccord), vdDecodeOK);
+    // Releasing one decoder discards the thread's whole list: the other one's index
+    // now points at nothing, which it reports as a decode error.
+    first.reset();
+    EXPECT_EQ(second.DecodeVIN(kAccord), vdDecodeError);
+    EXPECT_EQ(second.NKError().Number(), 9);
+}
