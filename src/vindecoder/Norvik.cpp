@@ -268,7 +268,16 @@ struct ThreadData {
     }
 };
 
-thread_local ThreadData tls;
+// Held through a plain pointer so that a decoder object destroyed after the thread's
+// own thread-local objects (a static one, at program exit) still finds it.
+thread_local ThreadData* tlsData = nullptr;
+
+ThreadData& threadData()
+{
+    if (!tlsData)
+        tlsData = new ThreadData;
+    return *tlsData;
+}
 
 std::string libraryFolder()
 {
@@ -472,11 +481,11 @@ void DecoderState::readDataFile(const fs::path& p)
             record(1, 6, 72, std::string(), true);
     }
     const std::string title = ds->title;
-    tls.sets.push_back(std::move(ds));
-    tls.names.push_back(std::string());
-    const int number = static_cast<int>(tls.sets.size());
-    tls.current = number;
-    DataSet& d = *tls.sets.back();
+    threadData().sets.push_back(std::move(ds));
+    threadData().names.push_back(std::string());
+    const int number = static_cast<int>(threadData().sets.size());
+    threadData().current = number;
+    DataSet& d = *threadData().sets.back();
     if (dataVersion.empty())
         dataVersion = version;
     progress(title, 1);
@@ -559,7 +568,7 @@ void DecoderState::readDataFile(const fs::path& p)
             wmiIndex.push_back(std::move(e));
         }
     }
-    tls.names[static_cast<size_t>(number) - 1] = d.shortName;
+    threadData().names[static_cast<size_t>(number) - 1] = d.shortName;
     progress(title, 0);
 }
 
@@ -575,14 +584,14 @@ void DecoderState::readExtensionFile(const fs::path& p)
     }
     restoreBody(b);
     int owner = 0;
-    for (size_t i = 0; i < tls.names.size(); ++i)
-        if (!tls.names[i].empty() && title.find(tls.names[i]) != std::string::npos) {
+    for (size_t i = 0; i < threadData().names.size(); ++i)
+        if (!threadData().names[i].empty() && title.find(threadData().names[i]) != std::string::npos) {
             owner = static_cast<int>(i) + 1;
             break;
         }
     if (owner == 0)
         return;
-    tls.current = owner;
+    threadData().current = owner;
     auto set = std::make_unique<ExtSet>();
     ExtSet& s = *set;
     s.title = title;
@@ -650,7 +659,7 @@ void DecoderState::readExtensionFile(const fs::path& p)
             s.addl.push_back(a);
         }
     }
-    tls.set(owner).extensions.push_back(std::move(set));
+    threadData().set(owner).extensions.push_back(std::move(set));
     progress(title, 0);
 }
 
@@ -800,8 +809,8 @@ bool DecoderState::lookup()
         if (e.wmi != wmi)
             continue;
         found = true;
-        tls.current = e.dataSet;
-        DataSet& ds = tls.set(e.dataSet);
+        threadData().current = e.dataSet;
+        DataSet& ds = threadData().set(e.dataSet);
         const std::string& mask = at(masks, e.mask);
         const size_t dpos = mask.find('d');
         if (dpos == std::string::npos)
@@ -824,7 +833,7 @@ bool DecoderState::lookup()
     if (!chosen)
         return found && yearUnavailable ? true : false;
     const WmiEntry& e = *chosen;
-    DataSet& ds = tls.set(e.dataSet);
+    DataSet& ds = threadData().set(e.dataSet);
     yearUnavailable = false;
     group = e.group;
     addValue('J', badCheck ? "#" : buffers['J']);
@@ -941,7 +950,7 @@ bool DecoderState::walk(const DataSet& ds, const ExtSet& set, size_t setIndex, i
 
 void DecoderState::detail()
 {
-    DataSet& ds = tls.set(tls.current);
+    DataSet& ds = threadData().set(threadData().current);
     const std::vector<CarRecord>& row = at(ds.cars, group);
     const int count = row.empty() ? 0 : row[0].number;
     for (int i = 1; i <= count; ++i) {
@@ -1021,7 +1030,7 @@ Norvik::Norvik(const std::string& dataPath) : d(new DecoderState)
 
 Norvik::~Norvik()
 {
-    tls.clear();
+    threadData().clear();
     delete d;
 }
 
@@ -1038,8 +1047,6 @@ void Norvik::DataPath(const std::string& binPath)
     d->dataPath = path;
     d->error.ClearError();
     if (!d->readSystemFile()) {
-        d->shutdown = true;
-        d->enabled = false;
         if (d->error.Flag())
             throw ComponentError(-1, d->error.Description());
         d->record(1, 9, 70, std::string(), true);
@@ -1048,7 +1055,7 @@ void Norvik::DataPath(const std::string& binPath)
     d->extResults.clear();
     d->wmiIndex.assign(1, WmiEntry{});
     d->dataVersion.clear();
-    tls.clear();
+    threadData().clear();
     d->loaded = false;
     d->decoded = false;
 }
@@ -1583,7 +1590,7 @@ bool Norvik::GetExtData(std::vector<std::string>& table)
     DecoderState& s = *d;
     table.clear();
     try {
-        DataSet& ds = tls.set(tls.current);
+        DataSet& ds = threadData().set(threadData().current);
         for (const auto& [setIndex, node] : s.extResults) {
             const ExtSet& set = *at(ds.extensions, static_cast<long>(setIndex));
             const ExtNode& n = at(set.nodes, node);
