@@ -32,7 +32,7 @@ void BM_CheckConditions200(benchmark::State& state)
         vk::Database prog(vk::dbfile::path(dir.path(), vk::DbFile::Program));
         vk::Database::Transaction tx(prog);
         const QString kinds[] = {
-            QStringLiteral("IF [Car_Make] = 'MAKE%1' THEN {Class} = {Class} + 1"),
+            QStringLiteral("IF [Car_Year] > %1 THEN {Class} = {Class} + 1"),
             QStringLiteral("IF [Car_Make] = 'FORD' AND [Car_Model] = 'MODEL%1' THEN {Class} = 4"),
             QStringLiteral("IF [Car_VIN] {Contains} 'X%1' OR [Car_Make] = 'FORD' THEN {StdAddOn} = %2"),
             QStringLiteral("IF {ExtractNumber} [Car_Model] > %1 THEN {ChgAddOn} = %2"),

@@ -1,0 +1,113 @@
+#include "Navigation.h"
+
+#include "common/AppContext.h"
+#include "common/Prompter.h"
+#include "data/Database.h"
+#include "data/DbMaintenance.h"
+#include "data/ProgramData.h"
+#include "data/Schema.h"
+#include "shell/SettingsStore.h"
+#include "trace/Procedure.h"
+
+#include <QFileInfo>
+
+namespace vk {
+
+namespace {
+const QString kModule = QStringLiteral("mdiVK");
+}
+
+QString Navigation::orgType()
+{
+    Procedure proc(m_ctx.trace(), QStringLiteral("modVK"), QStringLiteral("Function Org_Type"));
+    QString type;
+    proc.run([&] {
+        Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
+        type = db.scalar(QStringLiteral("SELECT [OrgType] FROM [Finance Company] ORDER BY [ID] LIMIT 1")).toString();
+    });
+    return type;
+}
+
+QVector<NavGroup> Navigation::buildMenu()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub BuildMenu"));
+    ProgramData program(m_ctx);
+    const bool noInternet = m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Internet Connection")) == 2;
+    const bool web = QFileInfo::exists(m_ctx.programFolder + QStringLiteral("/web.txt"));
+    const bool lender = orgType() == QLatin1String("Lender");
+
+    NavGroup main{QStringLiteral("Main"), {}};
+    auto add = [](NavGroup& g, const char* key, const char* caption, const char* picture) {
+        g.items.push_back({QLatin1String(key), QLatin1String(caption), QLatin1String(picture)});
+    };
+    add(main, "Home", "Home", "Home");
+    add(main, "Warranties", "Warranty Sales", "Warranties");
+    if (!program.hideIcon(QStringLiteral("Icon1")))
+        add(main, "Credit", "Credit Bureaus", "Credit");
+    if (noInternet)
+        add(main, "Transmit", "Process Sales", "Final");
+    else
+        add(main, "Transmit", "Host Communications", "Host");
+    add(main, "Reports", "Reports", "Reports");
+    if (!program.hideIcon(QStringLiteral("Icon0")))
+        add(main, "ZNAD", "Serious Automotive Software", "ZNAD");
+    if (web)
+        add(main, "WEB", "Check Us Out On The WEB", "Web");
+    add(main, "Support", "Open Support Ticket", "Support");
+    add(main, "Updates", "Check Internet For Update", "Updates");
+    add(main, "Exit", "Exit", "Exit");
+
+    NavGroup data{QStringLiteral("Data"), {}};
+    add(data, "Organization", "Organization", "Company");
+    add(data, "Reps", "Representatives", "Reps");
+    add(data, "Customers", "Customers", "Customers");
+    add(data, "Dealers", "Dealers", "Dealers");
+    if (!lender)
+        add(data, "Lienholders", "Lienholders", "Lienholders");
+
+    NavGroup utilities{QStringLiteral("Utilities"), {}};
+    add(utilities, "Defaults", "Default Settings", "Setup");
+    add(utilities, "Data", "Compact Databases", "Data");
+    add(utilities, "Repair", "Repair Databases", "Repair");
+    add(utilities, "Backup", "Backup / Restore", "Backup");
+    return {main, data, utilities};
+}
+
+Navigation::Action Navigation::click(const QString& key)
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub SSListBar1_ListItemClick"),
+                   [&] { return TraceArgs().add(u"ItemClicked", key).text(); });
+    Prompter& ui = m_ctx.prompter();
+    if (m_ctx.busy) {
+        ui.beep();
+        ui.message(QStringLiteral("Transmission to the host is still in progress!  You must wait until the operation is "
+                                  "finished before leaving this screen!"),
+                   QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+        return Action::None;
+    }
+    Action action = Action::OpenWindow;
+    proc.run([&] {
+        ui.setBusy(true);
+        if (m_ctx.closeVisibleForms)
+            m_ctx.closeVisibleForms();
+        if (key == QLatin1String("Home")) {
+            action = Action::ShowBackground;
+        } else if (key == QLatin1String("Exit")) {
+            action = Action::CloseMainWindow;
+        } else if (key == QLatin1String("Data")) {
+            DbMaintenance m(m_ctx);
+            for (const char* f : {"VKP.MDB", "vkpmisc.mdb", "stmatrix.mdb"})
+                m.compactDb(QLatin1String(f));
+            action = Action::ShowBackground;
+        } else if (key == QLatin1String("Repair")) {
+            DbMaintenance m(m_ctx);
+            for (const char* f : {"VKP", "VKPMISC", "STMATRIX"})
+                m.fixDb(QLatin1String(f));
+            action = Action::ShowBackground;
+        }
+    });
+    ui.setBusy(false);
+    return action;
+}
+
+} // namespace vk

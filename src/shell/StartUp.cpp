@@ -1,0 +1,171 @@
+#include "StartUp.h"
+
+#include "common/AppContext.h"
+#include "common/Prompter.h"
+#include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
+#include "shell/SettingsStore.h"
+#include "trace/ErrorTrace.h"
+#include "trace/Procedure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <zip.h>
+
+namespace vk {
+
+namespace {
+const QString kModule = QStringLiteral("Splash");
+const QString S = QStringLiteral("Settings");
+
+// Codes of unpackArchive beyond libzip's own error codes.
+constexpr int kUnsafeEntry = 1001;
+constexpr int kWriteFailed = 1002;
+
+bool safeEntry(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')) ||
+        name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('\\')))
+        return false;
+    for (const QString& part : name.split(QLatin1Char('/')))
+        if (part == QLatin1String(".."))
+            return false;
+    return true;
+}
+} // namespace
+
+int unpackArchive(const QString& archive, const QString& folder, const QString& password)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    if (!za)
+        return error ? error : ZIP_ER_OPEN;
+    const QByteArray pw = password.toUtf8();
+    zip_set_default_password(za, pw.constData());
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    int result = 0;
+    for (zip_int64_t i = 0; i < n && result == 0; ++i) {
+        const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        if (!name || !safeEntry(QString::fromUtf8(name)))
+            result = kUnsafeEntry;
+    }
+    const QDir dir(folder);
+    for (zip_int64_t i = 0; i < n && result == 0; ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(za, static_cast<zip_uint64_t>(i), 0));
+        if (name.endsWith(QLatin1Char('/'))) {
+            dir.mkpath(name);
+            continue;
+        }
+        zip_file_t* zf = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!zf) {
+            result = zip_error_code_zip(zip_get_error(za));
+            break;
+        }
+        const QString target = dir.filePath(name);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        // A file of the same name (in any letter case) is replaced.
+        const QString existing = dbfile::path(QFileInfo(target).absolutePath(), QFileInfo(target).fileName());
+        QSaveFile out(existing);
+        if (!out.open(QIODevice::WriteOnly)) {
+            zip_fclose(zf);
+            result = kWriteFailed;
+            break;
+        }
+        char buf[65536];
+        zip_int64_t got;
+        while ((got = zip_fread(zf, buf, sizeof buf)) > 0)
+            out.write(buf, got);
+        const int readError = got < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : 0;
+        zip_fclose(zf);
+        if (readError) {
+            out.cancelWriting();
+            result = readError;
+            break;
+        }
+        if (!out.commit())
+            result = kWriteFailed;
+    }
+    zip_discard(za);
+    return result;
+}
+
+QString StartUp::versionLabel()
+{
+    return QStringLiteral("Version %1.%2.%3").arg(VK_VERSION_MAJOR).arg(VK_VERSION_MINOR).arg(VK_VERSION_PATCH);
+}
+
+std::optional<QString> StartUp::newDbPath(const QString& oldPath)
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Function New_DBPath"),
+                   [&] { return TraceArgs().add(u"OldPath", oldPath).text(); });
+    for (;;) {
+        const QString chosen = m_ctx.prompter().openFile(QStringLiteral("Locate Database..."), oldPath,
+                                                         QStringLiteral("*.mdb"),
+                                                         QStringLiteral("Databases (*.mdb *.MDB)"));
+        const QFileInfo fi(chosen);
+        if (!chosen.isEmpty() && fi.fileName().toUpper() != QLatin1String("VKP.MDB")) {
+            m_ctx.prompter().message(QStringLiteral("The file that you selected was not {VKP.MDB}.  Please try again!"),
+                                     QStringLiteral("Network Path"), MsgIcon::Warning, MsgButtons::Ok);
+            continue;
+        }
+        if (chosen.isEmpty())
+            return std::nullopt;
+        const QString folder = QDir::cleanPath(fi.absolutePath());
+        m_ctx.settings().save(S, QStringLiteral("DB Path"), folder);
+        return folder;
+    }
+}
+
+void StartUp::checkDbReplace()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Check_DB_Replace"));
+    proc.run([&] {
+        const QString archive = dbfile::path(m_ctx.programFolder, QStringLiteral("qfs.dbr"));
+        if (m_ctx.settings().read(S, QStringLiteral("OrigDBReplaced")) == QLatin1String("YES") ||
+            !QFileInfo::exists(archive))
+            return;
+        const int code = unpackArchive(archive, m_ctx.dbFolder, m_ctx.settings().read(S, QStringLiteral("Archive Password")));
+        if (code != 0) {
+            m_ctx.prompter().message(QStringLiteral("While trying to replace the database an error occured!\r\n\r\nError# ") +
+                                         QString::number(code),
+                                     QStringLiteral("Notice"), MsgIcon::Information, MsgButtons::Ok);
+            return;
+        }
+        m_ctx.settings().save(S, QStringLiteral("OrigDBReplaced"), QStringLiteral("YES"));
+        QFile::remove(archive);
+        m_ctx.prompter().message(QStringLiteral("Your new database has been successfully installed!"),
+                                 QStringLiteral("Notice"), MsgIcon::Information, MsgButtons::OkCancel);
+    });
+}
+
+bool StartUp::run()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Load"));
+    bool go = true;
+    proc.run([&] {
+        m_ctx.fieldSeparator = QChar(0x00A7);
+        QString folder = QDir::cleanPath(m_ctx.settings().read(S, QStringLiteral("DB Path")));
+        if (!QFileInfo::exists(dbfile::path(folder, DbFile::Sales))) {
+            const std::optional<QString> chosen = newDbPath(folder);
+            if (!chosen) {
+                go = false;
+                return;
+            }
+            folder = *chosen;
+        }
+        m_ctx.dbFolder = folder;
+        checkDbReplace();
+        QDir(m_ctx.dbFolder).mkpath(QStringLiteral("Credit"));
+        QDir(m_ctx.programFolder).mkpath(QStringLiteral("Data"));
+        ErrorTrace& trace = m_ctx.trace();
+        trace.start();
+        trace.setLogFile(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
+        trace.applyMode(ErrorTrace::modeFromSettings(m_ctx.settings()));
+        SchemaUpgrade(m_ctx).checkFields(false);
+    });
+    return go;
+}
+
+} // namespace vk

@@ -1,0 +1,202 @@
+#include "DefaultsWindow.h"
+
+#include "MainWindow.h"
+#include "common/AppContext.h"
+#include "data/ProgramData.h"
+#include "gui/TypingFilter.h"
+#include "shell/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+namespace vk {
+
+DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* parent)
+    : QWidget(parent), m_ctx(ctx), m_main(main), m_model(ctx)
+{
+    setObjectName(QStringLiteral("frmDefaults"));
+    setWindowTitle(QStringLiteral(" Default Settings"));
+    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
+
+    cboAlign = new QComboBox;
+    cboAlign->addItems({QStringLiteral("Dock Left"), QStringLiteral("Dock Right")});
+    cboSize = new QComboBox;
+    cboSize->addItems({QStringLiteral("Large"), QStringLiteral("Small")});
+    slider1 = new QSlider(Qt::Horizontal);
+    slider1->setRange(900, 3600);
+    slider1->setSingleStep(60);
+    labWidth = new QLabel;
+    chkSound = new QCheckBox(QStringLiteral("Sound Effects Active"));
+    auto* bar = new QGroupBox(QStringLiteral("Main Screen Active List Bar"));
+    auto* barForm = new QFormLayout(bar);
+    barForm->addRow(QStringLiteral("Docking Position"), cboAlign);
+    barForm->addRow(QStringLiteral("Icon Size"), cboSize);
+    auto* widthRow = new QHBoxLayout;
+    widthRow->addWidget(slider1, 1);
+    widthRow->addWidget(labWidth);
+    barForm->addRow(QStringLiteral("Width"), widthRow);
+    barForm->addRow(chkSound);
+
+    cboAccess = new QComboBox;
+    cboAccess->addItems(DefaultSettings::accessTypes());
+    txtSales = new QLineEdit;
+    txtSales->setMaximumWidth(60);
+    combo2 = new QComboBox;
+    combo2->addItems({QStringLiteral("SCREEN"), QStringLiteral("PRINTER")});
+    auto* server = new QGroupBox(QStringLiteral("Server Communications"));
+    auto* serverForm = new QFormLayout(server);
+    serverForm->addRow(QStringLiteral("Internet Access Type"), cboAccess);
+    auto* queRow = new QHBoxLayout;
+    queRow->addWidget(txtSales);
+    queRow->addWidget(new QLabel(QStringLiteral("... The number of un-transmitted deals before I am reminded to transmit to host.")), 1);
+    serverForm->addRow(queRow);
+    serverForm->addRow(QStringLiteral("Default Invoice Print Location"), combo2);
+
+    cboGroup = new QComboBox;
+    txtTax = new QLineEdit;
+    cmdPricing = new QPushButton(QStringLiteral("&Warranty Pricing Structure"));
+    auto* warranty = new QGroupBox(QStringLiteral("Warranty Defaults"));
+    auto* warrantyForm = new QFormLayout(warranty);
+    warrantyForm->addRow(QStringLiteral("Default Warranty Group"), cboGroup);
+    warrantyForm->addRow(QStringLiteral("Tax%"), txtTax);
+    warrantyForm->addRow(cmdPricing);
+
+    txtPath = new QLineEdit;
+    cmdBrowse = new QPushButton(QStringLiteral("&Browse"));
+    cmdRecreate = new QPushButton(QStringLiteral("&Recreate"));
+    auto* path = new QGroupBox(QStringLiteral("Database Path"));
+    auto* pathRow = new QHBoxLayout(path);
+    pathRow->addWidget(txtPath, 1);
+    pathRow->addWidget(cmdBrowse);
+    pathRow->addWidget(cmdRecreate);
+
+    cmdVinReset = new QPushButton(QStringLiteral("Reset"));
+    labVin = new QLabel;
+    labVin->setAlignment(Qt::AlignCenter);
+    auto* vin = new QGroupBox(QStringLiteral("Vin-Decoder"));
+    auto* vinRow = new QHBoxLayout(vin);
+    vinRow->addWidget(labVin, 1);
+    vinRow->addWidget(cmdVinReset);
+
+    cmdLogStart = new QPushButton(QStringLiteral("&Start Log"));
+    cmdLogSend = new QPushButton(QStringLiteral("Send &Log"));
+    panELog = new QLabel(QStringLiteral("Ready"));
+    panELog->setFrameShape(QFrame::Panel);
+    panELog->setFrameShadow(QFrame::Sunken);
+    panELog->setAlignment(Qt::AlignCenter);
+    auto* support = new QGroupBox(QStringLiteral("Support Utility"));
+    auto* supportRow = new QHBoxLayout(support);
+    supportRow->addWidget(cmdLogStart);
+    supportRow->addWidget(cmdLogSend);
+    supportRow->addWidget(panELog, 1);
+
+    cmdResetMessages = new QPushButton(QStringLiteral("&Reset all one time messages"));
+    cmdVerify = new QPushButton(QStringLiteral("&Verify Database"));
+    cmdConditions = new QPushButton(QStringLiteral("&Warranty Conditions Editor"));
+    // The pricing structure, the conditions editor and sending the log come with
+    // their own parts of the program.
+    cmdConditions->setEnabled(false);
+    cmdLogSend->setEnabled(false);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(bar, 0, 0);
+    grid->addWidget(server, 0, 1);
+    grid->addWidget(warranty, 1, 0);
+    grid->addWidget(vin, 1, 1);
+    grid->addWidget(path, 2, 0, 1, 2);
+    grid->addWidget(support, 3, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdResetMessages);
+    buttons->addWidget(cmdVerify);
+    buttons->addWidget(cmdConditions);
+    buttons->addStretch();
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addLayout(buttons);
+    outer->addStretch();
+
+    // Load.
+    m_model.getSettings();
+    cboGroup->addItems(m_model.groups);
+    cboGroup->setCurrentText(m_model.warrantyGroup);
+    txtPath->setText(m_model.dbPath);
+    slider1->setValue(m_main.barWidthTwips());
+    labWidth->setText(QString::number(slider1->value()));
+    cboSize->setCurrentIndex(m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Icons")) == 1 ? 1 : 0);
+    cboAlign->setCurrentIndex(m_main.barAlign() == 3 ? 0 : 1);
+    cboAccess->setCurrentIndex(std::clamp(m_model.internetAccess, 0, 2));
+    txtSales->setText(m_model.salesQue);
+    combo2->setCurrentIndex(m_model.invoicePrint == 1 ? 1 : 0);
+    txtTax->setText(m_model.taxRate);
+    chkSound->setChecked(m_model.sound);
+    cmdRecreate->setEnabled(m_model.canRecreate());
+    cmdPricing->setVisible(!ProgramData(m_ctx).hideIcon(QStringLiteral("Icon2")));
+    showVinStatus();
+
+    auto* typing = new TypingFilter(this);
+    typing->fallback = [this] { return cboAlign; };
+    for (QWidget* w : {static_cast<QWidget*>(txtSales), static_cast<QWidget*>(txtTax), static_cast<QWidget*>(txtPath)})
+        w->installEventFilter(typing);
+
+    connect(cboAlign, &QComboBox::currentIndexChanged, this, [this](int i) { m_main.setBarAlign(i == 0 ? 3 : 4); });
+    connect(cboSize, &QComboBox::currentIndexChanged, this, [this](int i) {
+        m_ctx.settings().save(QStringLiteral("Settings"), QStringLiteral("Icons"), i);
+        m_main.setIconSize(i);
+    });
+    connect(slider1, &QSlider::valueChanged, this, [this](int v) {
+        labWidth->setText(QString::number(v));
+        m_main.setBarWidth(v);
+    });
+    connect(txtPath, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_model.dbPath = t;
+        m_ctx.dbFolder = t;
+    });
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] {
+        if (const auto folder = m_model.browse())
+            txtPath->setText(*folder);
+    });
+    connect(cmdRecreate, &QPushButton::clicked, this, [this] {
+        m_model.recreate();
+        cmdRecreate->setEnabled(m_model.canRecreate());
+    });
+    connect(cmdVerify, &QPushButton::clicked, this, [this] { m_model.verifyDatabase(); });
+    connect(cmdResetMessages, &QPushButton::clicked, this, [this] { m_model.resetOneTimeMessages(); });
+    connect(cmdVinReset, &QPushButton::clicked, this, [this] { showVinStatus(); });
+    connect(cmdLogStart, &QPushButton::clicked, this, [this] {
+        QFile::remove(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
+        panELog->setText(QStringLiteral("Tracking Initiated"));
+        panELog->setStyleSheet(QStringLiteral("color: white; background: #b91c1c;"));
+    });
+}
+
+void DefaultsWindow::showVinStatus()
+{
+    // The decoder joins the program with the sales editor's VIN step.
+    labVin->setText(QStringLiteral("Vin-Decoder In-Active"));
+    labVin->setStyleSheet(QStringLiteral("color: white; background: #ff0000; padding: 4px;"));
+}
+
+void DefaultsWindow::closeEvent(QCloseEvent* event)
+{
+    m_model.dbPath = txtPath->text();
+    m_model.internetAccess = cboAccess->currentIndex();
+    m_model.salesQue = txtSales->text();
+    m_model.invoicePrint = combo2->currentIndex();
+    m_model.taxRate = txtTax->text();
+    m_model.sound = chkSound->isChecked();
+    m_model.warrantyGroup = cboGroup->currentText();
+    m_model.saveSettings();
+    event->accept();
+}
+
+} // namespace vk

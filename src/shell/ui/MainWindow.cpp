@@ -1,0 +1,288 @@
+#include "MainWindow.h"
+
+#include "DefaultsWindow.h"
+#include "NavIcons.h"
+#include "common/AppContext.h"
+#include "common/Clock.h"
+#include "common/VbText.h"
+#include "shell/SettingsStore.h"
+#include "shell/ShellModels.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBox>
+#include <QVBoxLayout>
+
+namespace vk {
+
+namespace {
+
+// frmMain: the gray background with the advertisement panel.
+QWidget* makeBackground(const QString& programFolder)
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("frmMain"));
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    w->setPalette(pal);
+    auto* layout = new QVBoxLayout(w);
+    layout->addStretch();
+    auto* ad = new QLabel(QStringLiteral("The complete automotive software solution!\nBrought to you by the makers of ZENTRO\u00AE"));
+    ad->setObjectName(QStringLiteral("panAD"));
+    ad->setToolTip(QStringLiteral("Click here for details!"));
+    ad->setAlignment(Qt::AlignCenter);
+    ad->setStyleSheet(QStringLiteral("QLabel { color: white; background: #5b6470; border: 1px solid #9aa3ad; "
+                                     "border-radius: 6px; padding: 14px 24px; font-size: 14px; }"));
+    // A background picture of the dealer's own replaces the advertisement.
+    ad->setVisible(!QFileInfo::exists(programFolder + QStringLiteral("/vkmain.wmf")));
+    layout->addWidget(ad, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return w;
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
+    : QMainWindow(parent), m_ctx(ctx), m_nav(ctx), m_mdi(new QMdiArea), m_dock(new QDockWidget),
+      m_bar(new QToolBox), m_clock(new QTimer(this))
+{
+    setObjectName(QStringLiteral("mdiVK"));
+    setWindowTitle(QStringLiteral("Velkora Plus by Quillfern"));
+    m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
+    setCentralWidget(m_mdi);
+
+    m_dock->setObjectName(QStringLiteral("SSListBar1"));
+    m_dock->setWidget(m_bar);
+    m_dock->setTitleBarWidget(new QWidget);
+    m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    m_bar->setObjectName(QStringLiteral("SSListBar1Groups"));
+
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel;
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        statusBar()->addWidget(m_panels[i], i == 1 ? 1 : 0);
+    }
+    auto tick = [this] {
+        const QDateTime now = m_ctx.clock().now();
+        m_panels[2]->setText(now.date().toString(QStringLiteral("M/d/yyyy")));
+        m_panels[3]->setText(now.time().toString(QStringLiteral("h:mm AP")));
+    };
+    connect(m_clock, &QTimer::timeout, this, tick);
+    m_clock->start(1000);
+    tick();
+
+    // Load: size and state, the bar, the menu, the background window.
+    const MainWindowSettings s = MainWindowSettings::read(m_ctx);
+    resize(twipsToPixels(s.width), twipsToPixels(s.height));
+    if (s.state == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    m_ctx.busy = false;
+    setBarAlign(s.barAlign);
+    setBarWidth(s.barWidth);
+    rebuildMenu();
+    setIconSize(m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Icons")));
+    showBackground();
+    m_ctx.closeVisibleForms = [this] { closeVisibleForms(); };
+}
+
+int MainWindow::twipsToPixels(int twips) const
+{
+    const QScreen* s = screen();
+    const double dpi = s ? s->logicalDotsPerInch() : 96.0;
+    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
+}
+
+int MainWindow::pixelsToTwips(int pixels) const
+{
+    const QScreen* s = screen();
+    const double dpi = s ? s->logicalDotsPerInch() : 96.0;
+    return static_cast<int>(pixels * 1440.0 / dpi + 0.5);
+}
+
+void MainWindow::setBarAlign(int align)
+{
+    m_barAlign = align == 4 ? 4 : 3;
+    removeDockWidget(m_dock);
+    addDockWidget(m_barAlign == 4 ? Qt::RightDockWidgetArea : Qt::LeftDockWidgetArea, m_dock);
+    m_dock->show();
+}
+
+void MainWindow::setBarWidth(int twips)
+{
+    const int px = twipsToPixels(twips);
+    m_dock->setFixedWidth(px);
+    m_panels[0]->setFixedWidth(px);
+    layoutStatusBar();
+}
+
+int MainWindow::barWidthTwips() const
+{
+    return pixelsToTwips(m_dock->width());
+}
+
+void MainWindow::setIconSize(int setting)
+{
+    m_iconSetting = setting;
+    const int size = setting == 1 ? 16 : 32;
+    for (int i = 0; i < m_bar->count(); ++i) {
+        auto* list = qobject_cast<QListWidget*>(m_bar->widget(i));
+        list->setIconSize(QSize(size, size));
+        list->setViewMode(setting == 1 ? QListView::ListMode : QListView::IconMode);
+        for (int r = 0; r < list->count(); ++r)
+            list->item(r)->setIcon(navigationIcon(list->item(r)->data(Qt::UserRole + 1).toString(), size * 2));
+    }
+}
+
+void MainWindow::rebuildMenu()
+{
+    while (m_bar->count() > 0) {
+        QWidget* w = m_bar->widget(0);
+        m_bar->removeItem(0);
+        delete w;
+    }
+    m_groups = m_nav.buildMenu();
+    for (const NavGroup& g : m_groups) {
+        auto* list = new QListWidget;
+        list->setObjectName(g.caption);
+        list->setMovement(QListView::Static);
+        list->setFlow(QListView::TopToBottom);
+        list->setWrapping(false);
+        list->setResizeMode(QListView::Adjust);
+        list->setWordWrap(true);
+        list->setSpacing(4);
+        list->setFrameShape(QFrame::NoFrame);
+        for (const NavItem& item : g.items) {
+            auto* it = new QListWidgetItem(item.caption, list);
+            it->setData(Qt::UserRole, item.key);
+            it->setData(Qt::UserRole + 1, item.picture);
+            it->setTextAlignment(Qt::AlignHCenter);
+        }
+        connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
+            clickItem(it->data(Qt::UserRole).toString());
+        });
+        m_bar->addItem(list, g.caption);
+    }
+    setIconSize(m_iconSetting);
+}
+
+QLabel* MainWindow::statusPanel(int panel) const
+{
+    return panel >= 1 && panel <= 4 ? m_panels[panel - 1] : nullptr;
+}
+
+QStringList MainWindow::itemKeys() const
+{
+    QStringList out;
+    for (const NavGroup& g : m_groups)
+        for (const NavItem& i : g.items)
+            out << i.key;
+    return out;
+}
+
+QStringList MainWindow::itemCaptions() const
+{
+    QStringList out;
+    for (const NavGroup& g : m_groups)
+        for (const NavItem& i : g.items)
+            out << i.caption;
+    return out;
+}
+
+void MainWindow::clickItem(const QString& key)
+{
+    switch (m_nav.click(key)) {
+    case Navigation::Action::None:
+        return;
+    case Navigation::Action::ShowBackground:
+        showBackground();
+        return;
+    case Navigation::Action::CloseMainWindow:
+        close();
+        return;
+    case Navigation::Action::OpenWindow:
+        break;
+    }
+    if (key == QLatin1String("Defaults")) {
+        openChild(new DefaultsWindow(m_ctx, *this));
+        return;
+    }
+    if (openItem && openItem(key))
+        return;
+    // The windows of the other items come with later parts of the program.
+    showBackground();
+}
+
+void MainWindow::showBackground()
+{
+    if (!m_background) {
+        m_background = m_mdi->addSubWindow(makeBackground(m_ctx.programFolder), Qt::FramelessWindowHint);
+        m_background->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_background, &QObject::destroyed, this, [this] { m_background = nullptr; });
+    }
+    m_background->showMaximized();
+    m_background->lower();
+}
+
+QMdiSubWindow* MainWindow::openChild(QWidget* widget, bool maximized)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (maximized)
+        sub->showMaximized();
+    else
+        sub->show();
+    return sub;
+}
+
+void MainWindow::closeVisibleForms()
+{
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        (*it)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    MainWindowSettings s;
+    s.state = isMaximized() ? 2 : 0;
+    s.width = pixelsToTwips(width());
+    s.height = pixelsToTwips(height());
+    s.barWidth = barWidthTwips();
+    s.barAlign = m_barAlign;
+    s.save(m_ctx);
+    closeVisibleForms();
+    m_ctx.closeVisibleForms = nullptr;
+    if (afterChildrenClosed)
+        afterChildrenClosed();
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutStatusBar();
+}
+
+void MainWindow::layoutStatusBar()
+{
+    // Panel 2 takes what the bar's panel and the date and time leave.
+    const int rest = width() - 100 / 15 - m_panels[0]->width() - m_panels[2]->sizeHint().width() -
+                     m_panels[3]->sizeHint().width();
+    m_panels[1]->setMinimumWidth(std::max(0, rest));
+}
+
+} // namespace vk
