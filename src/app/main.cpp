@@ -1,19 +1,19 @@
 #include "common/AppContext.h"
 #include "common/Clock.h"
-#include "data/Schema.h"
-#include "data/SchemaUpgrade.h"
 #include "gui/GuiPrompter.h"
+#include "gui/GuiWindowHost.h"
 #include "shell/SettingsStore.h"
+#include "shell/SingleInstance.h"
+#include "shell/StartUp.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/SplashWindow.h"
 #include "trace/ErrorTrace.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QScreen>
-#include <QStatusBar>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -23,39 +23,46 @@ int main(int argc, char** argv)
 
     const QString programFolder = QApplication::applicationDirPath();
     const QString appName = QFileInfo(QApplication::applicationFilePath()).completeBaseName();
+
+    // A second start only asks the running copy to come to the front.
+    vk::SingleInstance instance(QStringLiteral("velkora-%1-%2").arg(appName, qEnvironmentVariable("USER")));
+    if (!instance.claim())
+        return 0;
+
     vk::SystemClock clock;
     vk::GuiPrompter prompter;
+    vk::GuiWindowHost windows;
     vk::SettingsStore settings(vk::SettingsStore::defaultPath(appName), programFolder);
     vk::ErrorTrace trace(prompter, clock);
     vk::AppContext ctx(settings, clock, prompter, trace);
     ctx.programFolder = programFolder;
-    ctx.commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' ')).toUpper();
-
-    trace.start();
-    trace.setLogFile(programFolder + QStringLiteral("/Fserror.log"));
+    ctx.windows = &windows;
     trace.setProgramInfo(QApplication::applicationFilePath(), QApplication::applicationVersion());
-    trace.applyMode(vk::ErrorTrace::modeFromSettings(settings));
+    trace.setEndProgram([] { std::_Exit(EXIT_FAILURE); });
 
-    ctx.dbFolder = QDir::cleanPath(settings.read(QStringLiteral("Settings"), QStringLiteral("DB Path")));
-    if (!QFileInfo::exists(vk::dbfile::path(ctx.dbFolder, vk::DbFile::Sales))) {
-        prompter.message(QStringLiteral("No sales database (VKP.MDB) was found in %1.").arg(ctx.dbFolder),
-                         QStringLiteral("Velkora"), vk::MsgIcon::Warning, vk::MsgButtons::Ok);
-        return 1;
-    }
-    vk::SchemaUpgrade(ctx).checkFields(false);
+    if (!vk::StartUp(ctx).run())
+        return 0;
 
-    QMainWindow window;
-    prompter.setParent(&window);
-    window.setWindowTitle(QStringLiteral("Velkora Plus by Quillfern"));
-    const double dpi = window.screen() ? window.screen()->logicalDotsPerInch() : 96.0;
-    window.resize(static_cast<int>(settings.readNumber(QStringLiteral("Settings"), QStringLiteral("Width")) * dpi / 1440),
-                  static_cast<int>(settings.readNumber(QStringLiteral("Settings"), QStringLiteral("Height")) * dpi / 1440));
-    auto* mdi = new QMdiArea(&window);
-    mdi->setBackground(QColor(0x80, 0x80, 0x80));
-    window.setCentralWidget(mdi);
-    auto* folderLabel = new QLabel(QDir::toNativeSeparators(ctx.dbFolder));
-    window.statusBar()->addWidget(folderLabel, 1);
-    prompter.statusSink = [&window](int, const QString& text) { window.statusBar()->showMessage(text); };
-    window.show();
+    const double dpi = QApplication::primaryScreen() ? QApplication::primaryScreen()->logicalDotsPerInch() : 96.0;
+    auto* splash = new vk::SplashWindow(static_cast<int>(5910 * dpi / 1440), static_cast<int>(3165 * dpi / 1440));
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    std::unique_ptr<vk::MainWindow> main;
+    QObject::connect(splash, &vk::SplashWindow::finished, [&] {
+        ctx.commandLine = QApplication::arguments().mid(1).join(QLatin1Char(' ')).toUpper();
+        main = std::make_unique<vk::MainWindow>(ctx);
+        prompter.setParent(main.get());
+        windows.setParent(main.get());
+        prompter.statusSink = [&main](int panel, const QString& text) {
+            if (QLabel* l = main->statusPanel(panel))
+                l->setText(text);
+        };
+        QObject::connect(&instance, &vk::SingleInstance::activationRequested, main.get(), [&main] {
+            main->showNormal();
+            main->raise();
+            main->activateWindow();
+        });
+        main->show();
+    });
+    splash->start();
     return QApplication::exec();
 }

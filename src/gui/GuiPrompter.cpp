@@ -1,5 +1,7 @@
 #include "GuiPrompter.h"
 
+#include "trace/ui/ErrorDialog.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -85,21 +87,11 @@ void GuiPrompter::setStatusText(int panel, const QString& text)
 
 ErrorDialogAnswer GuiPrompter::errorDialog(const ErrorReport& report)
 {
-    QMessageBox box(m_parent);
-    box.setWindowTitle(QStringLiteral("Program Error Intercepted"));
-    box.setIcon(QMessageBox::Critical);
-    box.setText(QStringLiteral("Error No. %1 in %2 (%3)\n%4")
-                    .arg(report.number)
-                    .arg(report.procedure, report.module, report.description));
-    QPushButton* cont = box.addButton(QStringLiteral("&Continue"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("&Break to"), QMessageBox::DestructiveRole);
-    box.setDefaultButton(cont);
+    ErrorDialog dialog(report, m_parent);
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    box.exec();
+    dialog.exec();
     QApplication::restoreOverrideCursor();
-    ErrorDialogAnswer a;
-    a.breakTo = box.clickedButton() != cont;
-    return a;
+    return dialog.answer();
 }
 
 void GuiPrompter::print(const QString& text)

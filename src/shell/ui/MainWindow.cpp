@@ -126,6 +126,7 @@ void MainWindow::setBarWidth(int twips)
     m_dock->setFixedWidth(px);
     m_panels[0]->setFixedWidth(px);
     layoutStatusBar();
+    setIconSize(m_iconSetting);
 }
 
 int MainWindow::barWidthTwips() const
@@ -141,6 +142,10 @@ void MainWindow::setIconSize(int setting)
         auto* list = qobject_cast<QListWidget*>(m_bar->widget(i));
         list->setIconSize(QSize(size, size));
         list->setViewMode(setting == 1 ? QListView::ListMode : QListView::IconMode);
+        list->setFlow(QListView::TopToBottom);
+        list->setWrapping(false);
+        // Large icons sit centred above their caption in cells as wide as the bar.
+        list->setGridSize(setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - 22), size + 46));
         for (int r = 0; r < list->count(); ++r)
             list->item(r)->setIcon(navigationIcon(list->item(r)->data(Qt::UserRole + 1).toString(), size * 2));
     }
@@ -164,6 +169,8 @@ void MainWindow::rebuildMenu()
         list->setWordWrap(true);
         list->setSpacing(4);
         list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideNone);
         for (const NavItem& item : g.items) {
             auto* it = new QListWidgetItem(item.caption, list);
             it->setData(Qt::UserRole, item.key);
