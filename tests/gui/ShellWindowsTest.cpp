@@ -1,0 +1,222 @@
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
+#include "shell/ui/ControlPanelWindow.h"
+#include "shell/ui/DefaultsWindow.h"
+#include "shell/ui/MainWindow.h"
+#include "shell/ui/PasswordDialog.h"
+#include "support/TestEnv.h"
+#include "trace/ui/ErrorDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QSpinBox>
+#include <QToolBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace vk;
+using test::TestEnv;
+
+namespace {
+struct ShellFixture : ::testing::Test {
+    TestEnv env;
+    void SetUp() override { createDatabaseFiles(env.dbFolder()); }
+    QDockWidget* dock(MainWindow& w) { return w.findChild<QDockWidget*>(QStringLiteral("SSListBar1")); }
+};
+} // namespace
+
+TEST_F(ShellFixture, AFreshProfileOpensWithEveryDefault)
+{
+    MainWindow w(*env.ctx);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Velkora Plus by Quillfern"));
+    EXPECT_EQ(w.size(), QSize(w.twipsToPixels(8550), w.twipsToPixels(7425)));
+    EXPECT_EQ(w.dockWidgetArea(dock(w)), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(dock(w)->width(), w.twipsToPixels(1500));
+    EXPECT_EQ(w.statusPanel(1)->width(), w.twipsToPixels(1500));
+    EXPECT_EQ(w.statusPanel(3)->text(), QStringLiteral("12/12/2026"));
+    EXPECT_EQ(w.navigationBar()->count(), 3);
+    EXPECT_EQ(w.itemKeys(), (QStringList{QStringLiteral("Home"), QStringLiteral("Warranties"), QStringLiteral("Credit"),
+                                         QStringLiteral("Transmit"), QStringLiteral("Reports"), QStringLiteral("ZNAD"),
+                                         QStringLiteral("Support"), QStringLiteral("Updates"), QStringLiteral("Exit"),
+                                         QStringLiteral("Organization"), QStringLiteral("Reps"), QStringLiteral("Customers"),
+                                         QStringLiteral("Dealers"), QStringLiteral("Lienholders"), QStringLiteral("Defaults"),
+                                         QStringLiteral("Data"), QStringLiteral("Repair"), QStringLiteral("Backup")}));
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(w.mdiArea()->subWindowList()[0]->widget()->objectName(), QStringLiteral("frmMain"));
+}
+
+TEST_F(ShellFixture, ItemsFollowOrganizationInternetAndWebLink)
+{
+    {
+        Database db(dbfile::path(env.dbFolder(), DbFile::Sales));
+        db.exec(QStringLiteral("INSERT INTO [Finance Company] ([Name], [OrgType]) VALUES ('FIRST BANK', 'Lender')"));
+        Database prog(dbfile::path(env.dbFolder(), DbFile::Program));
+        prog.exec(QStringLiteral("UPDATE [Icons] SET [Icon0] = -1, [Icon1] = -1"));
+    }
+    env.settings->save(QStringLiteral("Settings"), QStringLiteral("Internet Connection"), 2);
+    QFile web(env.programFolder() + QStringLiteral("/web.txt"));
+    ASSERT_TRUE(web.open(QIODevice::WriteOnly));
+    web.write("www.quillfern.com\n");
+    web.close();
+    MainWindow w(*env.ctx);
+    const QStringList captions = w.itemCaptions();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Process Sales")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Host Communications")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Lienholders")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Credit Bureaus")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Serious Automotive Software")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Check Us Out On The WEB")));
+
+    QFile::remove(web.fileName());
+    w.rebuildMenu();
+    EXPECT_FALSE(w.itemKeys().contains(QStringLiteral("WEB")));
+}
+
+TEST_F(ShellFixture, AClickWhileTransmittingOnlyShowsTheNotice)
+{
+    MainWindow w(*env.ctx);
+    w.openChild(new QLabel(QStringLiteral("child")), false);
+    ASSERT_EQ(w.mdiArea()->subWindowList().size(), 2);
+    env.ctx->busy = true;
+    w.clickItem(QStringLiteral("Defaults"));
+    EXPECT_EQ(env.prompter.messages(),
+              QStringList{QStringLiteral("Transmission to the host is still in progress!  You must wait until the "
+                                         "operation is finished before leaving this screen!")});
+    EXPECT_EQ(w.mdiArea()->subWindowList().size(), 2);
+
+    env.ctx->busy = false;
+    w.clickItem(QStringLiteral("Defaults"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto windows = w.mdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->widget()->objectName(), QStringLiteral("frmDefaults"));
+}
+
+TEST_F(ShellFixture, DockRightMovesTheBarAtOnceAndIsRemembered)
+{
+    {
+        MainWindow w(*env.ctx);
+        w.clickItem(QStringLiteral("Defaults"));
+        auto* defaults = w.findChild<DefaultsWindow*>();
+        ASSERT_NE(defaults, nullptr);
+        defaults->cboAlign->setCurrentIndex(1);
+        EXPECT_EQ(w.dockWidgetArea(dock(w)), Qt::RightDockWidgetArea);
+        defaults->slider1->setValue(2400);
+        EXPECT_EQ(dock(w)->width(), w.twipsToPixels(2400));
+        w.close();
+    }
+    EXPECT_EQ(env.settings->readInt(QStringLiteral("Settings"), QStringLiteral("BarAlign")), 4);
+    MainWindow again(*env.ctx);
+    EXPECT_EQ(again.dockWidgetArea(dock(again)), Qt::RightDockWidgetArea);
+    EXPECT_EQ(again.barAlign(), 4);
+}
+
+TEST_F(ShellFixture, ShutdownClosesEveryChildWindowFirst)
+{
+    MainWindow w(*env.ctx);
+    w.openChild(new QLabel(QStringLiteral("one")), false);
+    w.openChild(new QLabel(QStringLiteral("two")), false);
+    int openAtBackup = -1;
+    w.afterChildrenClosed = [&] { openAtBackup = static_cast<int>(w.mdiArea()->subWindowList().size()); };
+    w.close();
+    EXPECT_EQ(openAtBackup, 0);
+    EXPECT_EQ(env.settings->readInt(QStringLiteral("Settings"), QStringLiteral("Width")), w.pixelsToTwips(w.width()));
+}
+
+TEST_F(ShellFixture, DefaultSettingsWindowReadsAndSavesTheSettings)
+{
+    MainWindow w(*env.ctx);
+    w.clickItem(QStringLiteral("Defaults"));
+    auto* d = w.findChild<DefaultsWindow*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), QStringLiteral(" Default Settings"));
+    EXPECT_EQ(d->labVin->text(), QStringLiteral("Vin-Decoder In-Active"));
+    EXPECT_EQ(d->txtSales->text(), QStringLiteral("10"));
+    EXPECT_FALSE(d->cmdRecreate->isEnabled());
+    d->txtSales->setText(QStringLiteral("25"));
+    d->cboAccess->setCurrentIndex(2);
+    d->cboSize->setCurrentIndex(1);
+    EXPECT_EQ(env.settings->readInt(QStringLiteral("Settings"), QStringLiteral("Icons")), 1);
+    d->parentWidget()->close();
+    EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Sales Que")), QStringLiteral("25"));
+    EXPECT_EQ(env.settings->readInt(QStringLiteral("Settings"), QStringLiteral("Internet Connection")), 2);
+
+    // "&Verify Database" runs every upgrade step and says so.
+    w.clickItem(QStringLiteral("Defaults"));
+    d = w.findChild<DefaultsWindow*>();
+    env.prompter.clear();
+    d->cmdVerify->click();
+    EXPECT_EQ(env.prompter.messages(), QStringList{QStringLiteral("Databases Verified!")});
+}
+
+TEST_F(ShellFixture, ControlPanelEditsOptionsAndAddresses)
+{
+    {
+        Database prog(dbfile::path(env.dbFolder(), DbFile::Program));
+        prog.exec(QStringLiteral("DELETE FROM [Icons]"));
+        prog.exec(QStringLiteral("INSERT INTO [ProgramA] ([PlanID], [GroupID]) VALUES (1, 3)"));
+    }
+    {
+        ControlPanelWindow panel(*env.ctx);
+        EXPECT_EQ(panel.windowTitle(), QStringLiteral("Control Panel"));
+        EXPECT_EQ(panel.groups->rowCount(), 1);
+        EXPECT_EQ(panel.groups->item(0, 1)->text(), QStringLiteral("Group  3"));
+        EXPECT_EQ(panel.combo1->currentIndex(), 1);
+        EXPECT_EQ(panel.addresses[1]->text(), QStringLiteral("http://service.quillfern.com/SVRAddWS.asp"));
+        panel.flags[3]->setChecked(true);
+        panel.txtReorder->setValue(25);
+        panel.txtDisclaimer->setPlainText(QString(300, QLatin1Char('D')));
+        EXPECT_EQ(panel.txtDisclaimer->toPlainText().size(), 255);
+        panel.combo1->setCurrentIndex(2);
+        panel.addresses[1]->setText(QStringLiteral("http://127.0.0.1:8080/SVRAddWS.asp"));
+        panel.accept();
+    }
+    Database prog(dbfile::path(env.dbFolder(), DbFile::Program));
+    const QSqlRecord r = prog.rows(QStringLiteral("SELECT * FROM [Icons]"))[0];
+    EXPECT_EQ(r.value(QStringLiteral("Icon3")).toInt(), -1);
+    EXPECT_EQ(r.value(QStringLiteral("Icon2")).toInt(), 0);
+    EXPECT_EQ(r.value(QStringLiteral("ReOrderAt")).toInt(), 25);
+    EXPECT_EQ(r.value(QStringLiteral("FactoryDisclaimer")).toString().size(), 255);
+    EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Error Tracking")), QStringLiteral("2"));
+    EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("SVR Sale")),
+              QStringLiteral("http://127.0.0.1:8080/SVRAddWS.asp"));
+}
+
+TEST_F(ShellFixture, PasswordAndErrorDialogs)
+{
+    PasswordDialog pw(*env.ctx);
+    pw.entry()->setText(QStringLiteral("guess"));
+    pw.ok();
+    EXPECT_FALSE(pw.accepted());
+    EXPECT_EQ(env.prompter.messages(), QStringList{QStringLiteral("The password you have entered is incorrect!  Please try again!")});
+    pw.entry()->setText(QStringLiteral("quorvane"));
+    pw.ok();
+    EXPECT_TRUE(pw.accepted());
+
+    ErrorReport report;
+    report.module = QStringLiteral("VINbas");
+    report.procedure = QStringLiteral("Sub DecodeVIN");
+    report.number = 13;
+    report.description = QStringLiteral("Type mismatch");
+    ErrorDialog dialog(report);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Program Error Intercepted"));
+    EXPECT_EQ(dialog.viewList()->count(), 4);
+    dialog.commentBox()->setPlainText(QStringLiteral("saving a sale"));
+    dialog.close();  // only the buttons end it
+    QTimer::singleShot(0, &dialog, [&] { dialog.findChild<QPushButton*>(QStringLiteral("cmdBreak"))->click(); });
+    dialog.exec();
+    EXPECT_TRUE(dialog.answer().breakTo);
+    EXPECT_EQ(dialog.answer().comment, QStringLiteral("saving a sale"));
+}
