@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -49,6 +50,8 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
 
     cboAccess = new QComboBox;
     cboAccess->addItems(DefaultSettings::accessTypes());
+    cboAccess->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboAccess->setMinimumContentsLength(24);
     txtSales = new QLineEdit;
     txtSales->setMaximumWidth(60);
     combo2 = new QComboBox;
@@ -58,7 +61,9 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     serverForm->addRow(QStringLiteral("Internet Access Type"), cboAccess);
     auto* queRow = new QHBoxLayout;
     queRow->addWidget(txtSales);
-    queRow->addWidget(new QLabel(QStringLiteral("... The number of un-transmitted deals before I am reminded to transmit to host.")), 1);
+    auto* queLabel = new QLabel(QStringLiteral("... The number of un-transmitted deals before I am reminded to transmit to host."));
+    queLabel->setWordWrap(true);
+    queRow->addWidget(queLabel, 1);
     serverForm->addRow(queRow);
     serverForm->addRow(QStringLiteral("Default Invoice Print Location"), combo2);
 
@@ -83,6 +88,7 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     cmdVinReset = new QPushButton(QStringLiteral("Reset"));
     labVin = new QLabel;
     labVin->setAlignment(Qt::AlignCenter);
+    labVin->setMaximumHeight(30);
     auto* vin = new QGroupBox(QStringLiteral("Vin-Decoder"));
     auto* vinRow = new QHBoxLayout(vin);
     vinRow->addWidget(labVin, 1);
@@ -120,10 +126,19 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     buttons->addWidget(cmdVerify);
     buttons->addWidget(cmdConditions);
     buttons->addStretch();
+    // The frames scroll when the main window is smaller than they are.
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->addLayout(grid);
+    inner->addLayout(buttons);
+    inner->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
-    outer->addLayout(grid);
-    outer->addLayout(buttons);
-    outer->addStretch();
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     // Load.
     m_model.getSettings();

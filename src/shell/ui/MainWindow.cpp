@@ -145,9 +145,13 @@ void MainWindow::setIconSize(int setting)
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(false);
         // Large icons sit centred above their caption in cells as wide as the bar.
-        list->setGridSize(setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - 22), size + 46));
-        for (int r = 0; r < list->count(); ++r)
-            list->item(r)->setIcon(navigationIcon(list->item(r)->data(Qt::UserRole + 1).toString(), size * 2));
+        const QSize cell = setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - 22), size + 64);
+        list->setGridSize(cell);
+        for (int r = 0; r < list->count(); ++r) {
+            QListWidgetItem* it = list->item(r);
+            it->setIcon(navigationIcon(it->data(Qt::UserRole + 1).toString(), size * 2));
+            it->setSizeHint(cell);
+        }
     }
 }
 
@@ -170,6 +174,9 @@ void MainWindow::rebuildMenu()
         list->setSpacing(4);
         list->setFrameShape(QFrame::NoFrame);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QFont small = list->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        list->setFont(small);
         list->setTextElideMode(Qt::ElideNone);
         for (const NavItem& item : g.items) {
             auto* it = new QListWidgetItem(item.caption, list);
@@ -245,7 +252,8 @@ void MainWindow::showBackground()
 
 QMdiSubWindow* MainWindow::openChild(QWidget* widget, bool maximized)
 {
-    QMdiSubWindow* sub = m_mdi->addSubWindow(widget);
+    // A maximized child fills the area without a frame or control box.
+    QMdiSubWindow* sub = m_mdi->addSubWindow(widget, maximized ? Qt::FramelessWindowHint : Qt::SubWindow);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     if (maximized)
         sub->showMaximized();

@@ -30,7 +30,7 @@ QIcon navigationIcon(const QString& picture, int size)
         {QStringLiteral("Setup"), {QColor(0x52, 0x52, 0x5b), QStringLiteral("⚙")}},
         {QStringLiteral("Data"), {QColor(0x2d, 0x6a, 0x4f), QStringLiteral("▤")}},
         {QStringLiteral("Repair"), {QColor(0xb4, 0x53, 0x09), QStringLiteral("✚")}},
-        {QStringLiteral("Backup"), {QColor(0x1d, 0x4e, 0xd8), QStringLiteral("⎘")}},
+        {QStringLiteral("Backup"), {QColor(0x1d, 0x4e, 0xd8), QStringLiteral("B")}},
     };
     const auto look = looks.value(picture, {QColor(0x64, 0x74, 0x8b), picture.left(1)});
     QPixmap pm(size, size);
