@@ -41,6 +41,11 @@ public:
     // Closes every open window but the main window (set by the main window; the
     // command line has none to close).
     std::function<void()> closeVisibleForms;
+    // First line of web.txt in the program folder, read when the main window loads.
+    QString webLink;
+    // Opens an address with the system's default handler; false when it could not.
+    std::function<bool(const QString&)> openUrl;
+
     // Opens the modal windows the core asks for; null where there are none.
     WindowHost* windows = nullptr;
 

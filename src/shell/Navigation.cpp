@@ -73,6 +73,24 @@ QVector<NavGroup> Navigation::buildMenu()
     return {main, data, utilities};
 }
 
+void Navigation::goToWebSite(const QString& webSite)
+{
+    Procedure proc(m_ctx.trace(), QStringLiteral("modVK"), QStringLiteral("Sub GoToWebSite"),
+                   [&] { return TraceArgs().add(u"WebSite", webSite).text(); });
+    Prompter& ui = m_ctx.prompter();
+    if (m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Internet Connection")) == 1 &&
+        ui.message(QStringLiteral("To use this feature you must have Internet access on this PC.  If you use AOL (America "
+                                  "On Line), you must log on to your service before proceeding!\r\n\r\nClick 'Yes' to "
+                                  "proceed or 'No' to cancel ..."),
+                   QStringLiteral("Internet Instructions"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::No)
+        return;
+    if (webSite.isEmpty())
+        return;
+    if (!m_ctx.openUrl || !m_ctx.openUrl(webSite))
+        ui.message(QStringLiteral("Unable to access the Internet, please check your connection properties and retry!"),
+                   QStringLiteral("Internet connection error"), MsgIcon::Warning, MsgButtons::Ok);
+}
+
 Navigation::Action Navigation::click(const QString& key)
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub SSListBar1_ListItemClick"),
@@ -91,6 +109,10 @@ Navigation::Action Navigation::click(const QString& key)
         if (m_ctx.closeVisibleForms)
             m_ctx.closeVisibleForms();
         if (key == QLatin1String("Home")) {
+            action = Action::ShowBackground;
+        } else if (key == QLatin1String("WEB")) {
+            ui.setBusy(false);
+            goToWebSite(QStringLiteral("http://") + m_ctx.webLink);
             action = Action::ShowBackground;
         } else if (key == QLatin1String("Exit")) {
             action = Action::CloseMainWindow;

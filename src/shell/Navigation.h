@@ -36,6 +36,10 @@ public:
     // The organization type of the dealer's organization record.
     QString orgType();
 
+    // GoToWebSite: asks first when the user logs on through a separate service,
+    // then opens the address with the system's browser.
+    void goToWebSite(const QString& webSite);
+
 private:
     AppContext& m_ctx;
 };

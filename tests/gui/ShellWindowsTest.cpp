@@ -1,7 +1,9 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "shell/SingleInstance.h"
 #include "shell/ui/ControlPanelWindow.h"
+#include "shell/ui/DisclaimerWindow.h"
 #include "shell/ui/DefaultsWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "shell/ui/PasswordDialog.h"
@@ -219,4 +221,63 @@ TEST_F(ShellFixture, PasswordAndErrorDialogs)
     dialog.exec();
     EXPECT_TRUE(dialog.answer().breakTo);
     EXPECT_EQ(dialog.answer().comment, QStringLiteral("saving a sale"));
+}
+
+TEST_F(ShellFixture, WebItemAsksFirstAndReportsAFailedBrowser)
+{
+    QFile web(env.programFolder() + QStringLiteral("/web.txt"));
+    ASSERT_TRUE(web.open(QIODevice::WriteOnly));
+    web.write("www.quillfern.com\n");
+    web.close();
+    MainWindow w(*env.ctx);
+    QStringList opened;
+    env.ctx->openUrl = [&](const QString& url) {
+        opened << url;
+        return false;
+    };
+    // "Internet Connection" 1: the user is asked first; No stops.
+    env.prompter.queueMessageAnswer(MsgAnswer::No);
+    w.clickItem(QStringLiteral("WEB"));
+    EXPECT_TRUE(opened.isEmpty());
+    env.prompter.queueMessageAnswer(MsgAnswer::Yes);
+    w.clickItem(QStringLiteral("WEB"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.quillfern.com")});
+    const QStringList messages = env.prompter.messages();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("To use this feature you must have Internet access on this PC.")));
+    EXPECT_EQ(messages[2], QStringLiteral("Unable to access the Internet, please check your connection properties and retry!"));
+}
+
+TEST_F(ShellFixture, MainWindowLoadSetsTheDefaultGroupAndNoticeWindowSavesItsChoices)
+{
+    {
+        Database prog(dbfile::path(env.dbFolder(), DbFile::Program));
+        prog.exec(QStringLiteral("INSERT INTO [ProgramA] ([PlanID], [GroupID]) VALUES (1, 7)"));
+        prog.exec(QStringLiteral("UPDATE [Icons] SET [FactoryDisclaimer] = 'NOT A FACTORY WARRANTY'"));
+    }
+    MainWindow w(*env.ctx);
+    EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Warranty Group")), QString());
+    MainWindow again(*env.ctx);  // the first load listed group 7; the next one takes it as the default
+    EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Warranty Group")), QStringLiteral("Group  7"));
+
+    DisclaimerWindow notice(*env.ctx);
+    EXPECT_EQ(notice.windowTitle(), QStringLiteral("IMPORTANT NOTICE"));
+    notice.chkOneTime->setChecked(true);
+    notice.accept();
+    EXPECT_EQ(env.settings->readInt(QStringLiteral("Settings"), QStringLiteral("OneTimeMessages")), -1);
+    EXPECT_EQ(env.settings->readInt(QStringLiteral("Settings"), QStringLiteral("Flasher")), 0);
+}
+
+TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward)
+{
+    const QString name = QStringLiteral("velkora-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    ASSERT_TRUE(first.claim());
+    int asked = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++asked; });
+    SingleInstance second(name);
+    EXPECT_FALSE(second.claim());
+    for (int i = 0; i < 50 && asked == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(asked, 1);
 }

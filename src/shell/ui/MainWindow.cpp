@@ -7,10 +7,13 @@
 #include "common/VbText.h"
 #include "shell/SettingsStore.h"
 #include "shell/ShellModels.h"
+#include "data/ProgramData.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QLabel>
@@ -96,6 +99,14 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     setIconSize(m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Icons")));
     showBackground();
     m_ctx.closeVisibleForms = [this] { closeVisibleForms(); };
+    m_ctx.webLink = webLink(m_ctx.programFolder);
+    m_ctx.openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+
+    // A default warranty group, and the groups brought up to date with the plans.
+    ProgramData program(m_ctx);
+    if (m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Warranty Group")).trimmed().isEmpty())
+        m_ctx.settings().save(QStringLiteral("Settings"), QStringLiteral("Warranty Group"), program.firstWarrantyGroupCaption());
+    program.getWarrantyGroups();
 }
 
 int MainWindow::twipsToPixels(int twips) const
