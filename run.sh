@@ -7,9 +7,16 @@ source scripts/deps.sh
 vk_install_deps
 vk_build build-release Release -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF
 
+bin=build-release/bin
 demo="$PWD/demo"
 if [ ! -e "$demo/VKP.MDB" ]; then
-  build-release/bin/velkora-cli demo-db "$demo"
+  "$bin/velkora-cli" demo-db "$demo"
 fi
-build-release/bin/velkora-cli upgrade --db "$demo"
-exec build-release/bin/velkora-cli info --db "$demo"
+# A user who has not chosen a database folder yet starts on the demo folder.
+"$bin/velkora-cli" db-path --set "$demo" --if-unset >/dev/null
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$bin/velkora"
+fi
+echo "No display: showing the demo folder with the command-line front end instead."
+"$bin/velkora-cli" upgrade --db "$demo"
+exec "$bin/velkora-cli" info --db "$demo"

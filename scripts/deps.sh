@@ -2,7 +2,7 @@
 # all there already. Sourced by run.sh and test.sh.
 vk_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libzip-dev
+  qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -40,6 +40,7 @@ const char* const kUsage =
     "  repair --db FOLDER NAME        check and rebuild NAME.mdb (VKP, VKPMISC, STMATRIX)\n"
     "  compact --db FOLDER NAME       compact the file NAME (VKP.MDB, vkpmisc.mdb, stmatrix.mdb)\n"
     "  info --db FOLDER               summary of a database folder\n"
+    "  db-path [--set FOLDER [--if-unset]]   show or set the program's database folder\n"
     "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
     "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
     "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
@@ -468,6 +469,15 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdMaintenance(Args::parse(args, {QStringLiteral("--db")}), session, false);
         if (command == QLatin1String("info"))
             return cmdInfo(Args::parse(args, {QStringLiteral("--db")}), session, out);
+        if (command == QLatin1String("db-path")) {
+            const Args a = Args::parse(args, {QStringLiteral("--set")}, {QStringLiteral("--if-unset")});
+            const QString key = QStringLiteral("DB Path");
+            if (a.has(QStringLiteral("--set")) &&
+                !(a.has(QStringLiteral("--if-unset")) && session.settings.contains(QStringLiteral("Settings"), key)))
+                session.settings.save(QStringLiteral("Settings"), key, existingFolder(a.value(QStringLiteral("--set"))));
+            out << session.settings.read(QStringLiteral("Settings"), key) << Qt::endl;
+            return 0;
+        }
         if (command == QLatin1String("decode"))
             return cmdDecode(Args::parse(args, {QStringLiteral("--data"), QStringLiteral("--format")},
                                          {QStringLiteral("--check-off")}),

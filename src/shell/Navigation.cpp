@@ -73,6 +73,26 @@ QVector<NavGroup> Navigation::buildMenu()
     return {main, data, utilities};
 }
 
+namespace {
+QString soundFile(const AppContext& ctx, const char* name)
+{
+    if (ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Sound")) != 1)
+        return {};
+    const QString path = dbfile::path(ctx.programFolder, QLatin1String(name));
+    return QFileInfo::exists(path) ? path : QString();
+}
+} // namespace
+
+QString Navigation::itemSound() const
+{
+    return soundFile(m_ctx, "3dbink.wav");
+}
+
+QString Navigation::groupSound() const
+{
+    return soundFile(m_ctx, "ALBSlide.wav");
+}
+
 void Navigation::goToWebSite(const QString& webSite)
 {
     Procedure proc(m_ctx.trace(), QStringLiteral("modVK"), QStringLiteral("Sub GoToWebSite"),

@@ -36,6 +36,11 @@ public:
     // The organization type of the dealer's organization record.
     QString orgType();
 
+    // The sound to play when the mouse enters an item, or when another group is
+    // chosen: empty when sounds are off or the file is missing.
+    QString itemSound() const;
+    QString groupSound() const;
+
     // GoToWebSite: asks first when the user logs on through a separate service,
     // then opens the address with the system's browser.
     void goToWebSite(const QString& webSite);

@@ -239,3 +239,17 @@ TEST(Cli, DecodeReadsStandardInput)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1FTFW1ET9DFC10312\t0\t2013\tFORD\tF-150\t")));
     EXPECT_EQ(lines[1], QStringLiteral("wba3a5c51cf256985\t4\tCheck digit does not verify"));
 }
+
+TEST(Cli, DatabaseFolderIsSetOnlyWhenAskedAndUnset)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    EXPECT_EQ(runCli(dir, {QStringLiteral("db-path"), QStringLiteral("--set"), a, QStringLiteral("--if-unset")}).out,
+              a + QLatin1Char('\n'));
+    EXPECT_EQ(runCli(dir, {QStringLiteral("db-path"), QStringLiteral("--set"), b, QStringLiteral("--if-unset")}).out,
+              a + QLatin1Char('\n'));
+    EXPECT_EQ(runCli(dir, {QStringLiteral("db-path"), QStringLiteral("--set"), b}).out, b + QLatin1Char('\n'));
+    EXPECT_EQ(runCli(dir, {QStringLiteral("db-path"), QStringLiteral("--set"), dir.filePath(QStringLiteral("none"))}).rc, 1);
+}

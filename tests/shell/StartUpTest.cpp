@@ -1,6 +1,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "shell/Navigation.h"
 #include "shell/ShellModels.h"
 #include "shell/StartUp.h"
 #include "support/TestEnv.h"
@@ -173,4 +174,18 @@ TEST(ShellModels, WindowSettingsPasswordAndWebLink)
     web.write("www.quillfern.com\nsecond line\n");
     web.close();
     EXPECT_EQ(webLink(env.programFolder()), QStringLiteral("www.quillfern.com"));
+}
+
+TEST(Navigation, SoundsPlayOnlyWhenOnAndPresent)
+{
+    TestEnv env;
+    Navigation nav(*env.ctx);
+    EXPECT_EQ(nav.itemSound(), QString());
+    QFile wav(env.programFolder() + QStringLiteral("/3DBINK.WAV"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.close();
+    EXPECT_EQ(nav.itemSound(), wav.fileName());
+    EXPECT_EQ(nav.groupSound(), QString());
+    env.settings->save(QStringLiteral("Settings"), QStringLiteral("Sound"), 0);
+    EXPECT_EQ(nav.itemSound(), QString());
 }

@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QSoundEffect>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBox>
@@ -70,6 +71,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_dock->setTitleBarWidget(new QWidget);
     m_dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_bar->setObjectName(QStringLiteral("SSListBar1Groups"));
+    connect(m_bar, &QToolBox::currentChanged, this, [this] { play(m_nav.groupSound()); });
 
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel;
@@ -174,6 +176,7 @@ void MainWindow::rebuildMenu()
         delete w;
     }
     m_groups = m_nav.buildMenu();
+    const QSignalBlocker quiet(m_bar);
     for (const NavGroup& g : m_groups) {
         auto* list = new QListWidget;
         list->setObjectName(g.caption);
@@ -198,9 +201,24 @@ void MainWindow::rebuildMenu()
         connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
             clickItem(it->data(Qt::UserRole).toString());
         });
+        list->setMouseTracking(true);
+        connect(list, &QListWidget::itemEntered, this, [this, list](QListWidgetItem* it) {
+            list->setCurrentItem(it);  // the highlight
+            play(m_nav.itemSound());
+        });
         m_bar->addItem(list, g.caption);
     }
     setIconSize(m_iconSetting);
+}
+
+void MainWindow::play(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    if (!m_sound)
+        m_sound = new QSoundEffect(this);
+    m_sound->setSource(QUrl::fromLocalFile(file));
+    m_sound->play();
 }
 
 QLabel* MainWindow::statusPanel(int panel) const

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDockWidget;
+class QSoundEffect;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -57,6 +58,7 @@ protected:
 
 private:
     void layoutStatusBar();
+    void play(const QString& file);
 
     AppContext& m_ctx;
     Navigation m_nav;
@@ -69,6 +71,7 @@ private:
     int m_barAlign = 3;
     int m_iconSetting = 0;
     QMdiSubWindow* m_background = nullptr;
+    QSoundEffect* m_sound = nullptr;
 };
 
 } // namespace vk
