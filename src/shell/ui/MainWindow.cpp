@@ -324,7 +324,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 void MainWindow::layoutStatusBar()
 {
     // Panel 2 takes what the bar's panel and the date and time leave.
-    const int rest = width() - 100 / 15 - m_panels[0]->width() - m_panels[2]->sizeHint().width() -
+    const int rest = width() - twipsToPixels(100) - m_panels[0]->width() - m_panels[2]->sizeHint().width() -
                      m_panels[3]->sizeHint().width();
     m_panels[1]->setMinimumWidth(std::max(0, rest));
 }
