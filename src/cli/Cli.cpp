@@ -439,21 +439,31 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
     QString settingsPath = SettingsStore::defaultPath(QStringLiteral("velkora"));
     QDateTime now = QDateTime::currentDateTime();
     try {
-        while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-            const QString opt = args.takeFirst();
-            if (opt == QLatin1String("--help")) {
+        // The global options may stand before or after the command.
+        for (int i = 0; i < args.size();) {
+            const QString& opt = args[i];
+            if (opt == QLatin1String("--help") && i == 0) {
                 out << kUsage;
                 return 0;
             }
-            if (opt == QLatin1String("--settings") && !args.isEmpty()) {
-                settingsPath = args.takeFirst();
-            } else if (opt == QLatin1String("--today") && !args.isEmpty()) {
-                const QDate day = QDate::fromString(args.takeFirst(), QStringLiteral("yyyy-MM-dd"));
+            if (opt != QLatin1String("--settings") && opt != QLatin1String("--today")) {
+                if (i == 0 && opt.startsWith(QLatin1String("--")))
+                    throw UsageError{QStringLiteral("unknown option ") + opt};
+                ++i;
+                continue;
+            }
+            if (i + 1 >= args.size())
+                throw UsageError{opt + QStringLiteral(" needs a value")};
+            const QString value = args[i + 1];
+            args.remove(i, 2);
+            if (opt == QLatin1String("--settings")) {
+                settingsPath = value;
+            } else {
+                const QDate day = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
                 if (!day.isValid())
                     throw UsageError{QStringLiteral("--today takes a date written YYYY-MM-DD")};
                 now = QDateTime(day, now.time());
-            } else
-                throw UsageError{QStringLiteral("unknown option ") + opt};
+            }
         }
         if (args.isEmpty())
             throw UsageError{QStringLiteral("no command given")};

@@ -98,6 +98,9 @@ TEST(Cli, ErrorsGoToStandardErrorWithAStatus)
         {{QStringLiteral("repair"), QStringLiteral("--db"), dir.path(), QStringLiteral("VKP")}, 1, "No database file 'VKP.mdb'"},
         {{QStringLiteral("repair"), QStringLiteral("--db"), dir.path(), QStringLiteral("../VKP")}, 1, "No database file"},
         {{QStringLiteral("compact"), QStringLiteral("--db"), dir.path()}, 2, "compact takes one database name"},
+        {{QStringLiteral("script"), QStringLiteral("VClass = 1"), QStringLiteral("--today"), QStringLiteral("2030-13-01")},
+         2, "--today takes a date written YYYY-MM-DD"},
+        {{QStringLiteral("script"), QStringLiteral("VClass = 1"), QStringLiteral("--today")}, 2, "--today needs a value"},
     };
     for (const auto& c : cases) {
         const CliRun r = runCli(dir, c.args);
@@ -183,6 +186,13 @@ TEST(Cli, ConditionsRunOnASaleOfTheDemoFolder)
     const QJsonArray statements = o[QStringLiteral("statements")].toArray();
     ASSERT_EQ(statements.size(), 5);
     EXPECT_EQ(statements[4].toString(), QStringLiteral(" IF \"2017\" <  2030 - 5 THEN ExcItem = 6"));
+
+    // The date may also follow the command.
+    r = runCli(dir, {QStringLiteral("conditions"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
+                     QStringLiteral("1"), QStringLiteral("--print"), QStringLiteral("--today"), QStringLiteral("2031-06-30"),
+                     QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(json(r)[QStringLiteral("statements")].toArray()[4].toString(),
+              QStringLiteral(" IF \"2017\" <  2031 - 5 THEN ExcItem = 6"));
 
     r = runCli(dir, {QStringLiteral("conditions"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
                      QStringLiteral("999")});
