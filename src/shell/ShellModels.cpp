@@ -262,6 +262,12 @@ void DefaultSettings::verifyDatabase()
     m_ctx.prompter().message(QStringLiteral("Databases Verified!"), QString(), MsgIcon::None, MsgButtons::Ok);
 }
 
+void DefaultSettings::startLog()
+{
+    Procedure proc(m_ctx.trace(), QStringLiteral("Defaults"), QStringLiteral("Sub cmdLogStart_Click"));
+    QFile::remove(m_ctx.trace().logFile());
+}
+
 void DefaultSettings::resetOneTimeMessages()
 {
     m_ctx.settings().save(S, QStringLiteral("OneTimeMessages"), 0);

@@ -71,6 +71,8 @@ public:
     bool recreate();
     void verifyDatabase();
     void resetOneTimeMessages();
+    // "&Start Log": a fresh error log.
+    void startLog();
 
     QString dbPath;
     int internetAccess = 1;

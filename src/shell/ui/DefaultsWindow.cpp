@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -188,7 +187,7 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     connect(cmdResetMessages, &QPushButton::clicked, this, [this] { m_model.resetOneTimeMessages(); });
     connect(cmdVinReset, &QPushButton::clicked, this, [this] { showVinStatus(); });
     connect(cmdLogStart, &QPushButton::clicked, this, [this] {
-        QFile::remove(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
+        m_model.startLog();
         panELog->setText(QStringLiteral("Tracking Initiated"));
         panELog->setStyleSheet(QStringLiteral("color: white; background: #b91c1c;"));
     });
