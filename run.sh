@@ -4,10 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
+source scripts/vin-data.sh
 vk_install_deps
-vk_build build-release Release -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF
+vk_build build-release Release -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF -DVK_SAMPLE_VIN_DATA=OFF
 
 bin=build-release/bin
+vk_vin_data "$bin"
 demo="$PWD/demo"
 if [ ! -e "$demo/VKP.MDB" ]; then
   "$bin/velkora-cli" demo-db "$demo"

@@ -1,7 +1,7 @@
 # Installs the Debian packages the build and the tests need; silent when they are
 # all there already. Sourced by run.sh and test.sh.
 vk_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config curl ca-certificates
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -19,11 +19,14 @@
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,7 +47,8 @@ const char* const kUsage =
     "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
     "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
     "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
-    "  decode [--data DIR] [--check-off] [--format text|line|json] VIN...   decode VINs (or stdin lines)\n"
+    "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
+    "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "Commands that print results take --format text|json.\n";
 
 struct UsageError {
@@ -206,6 +210,18 @@ int cmdInfo(const Args& a, Session& s, QTextStream& out)
 
 void printJson(QTextStream& out, const QJsonObject& o);
 
+// A memory figure of this process from /proc/self/status ("VmRSS:", "VmHWM:"), in kB.
+long memoryKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 int cmdDecode(const Args& a, QTextStream& out)
 {
     const QString format = a.value(QStringLiteral("--format"), QStringLiteral("text"));
@@ -238,19 +254,37 @@ int cmdDecode(const Args& a, QTextStream& out)
     decoder->CheckVinOFF(a.has(QStringLiteral("--check-off")));
     std::vector<std::string> names;
     decoder->GetKeysList(names);
+    // The decoder's texts are single-byte characters.
+    auto text = [](const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); };
+
+    // --stats: the time to load the data, the memory it takes and the decoding speed
+    // (the decoder's own time, without printing), on standard error.
+    const bool stats = a.has(QStringLiteral("--stats"));
+    const long rssBefore = memoryKb("VmRSS:");
+    const auto loadStart = std::chrono::steady_clock::now();
+    if (stats) {
+        try {
+            decoder->LoadNKData();
+        } catch (const nk::ComponentError&) {
+        }
+    }
+    const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
+    const long rssLoaded = memoryKb("VmRSS:");
+    std::chrono::steady_clock::duration decoding{};
 
     for (const QString& vin : vins) {
+        const auto t0 = std::chrono::steady_clock::now();
         int status = decoder->DecodeVIN(vin.toStdString());
+        decoding += std::chrono::steady_clock::now() - t0;
         std::string message;
         try {
             message = decoder->DecodeStatusMsg(status);
         } catch (const nk::ComponentError&) {
         }
-        const QString msg = QString::fromStdString(message);
+        const QString msg = text(message);
         auto value = [&](size_t position) {
             try {
-                return QString::fromStdString(
-                    decoder->GetValue(nk::Variant::int16(static_cast<int16_t>(position)), false));
+                return text(decoder->GetValue(nk::Variant::int16(static_cast<int16_t>(position)), false));
             } catch (const nk::ComponentError&) {
                 return QString();
             }
@@ -258,7 +292,7 @@ int cmdDecode(const Args& a, QTextStream& out)
         if (format == QLatin1String("json")) {
             QJsonObject values;
             for (size_t i = 0; i < names.size(); ++i)
-                values.insert(QString::fromStdString(names[i]), value(i + 1));
+                values.insert(text(names[i]), value(i + 1));
             printJson(out, {{QStringLiteral("vin"), vin},
                             {QStringLiteral("status"), status},
                             {QStringLiteral("message"), msg},
@@ -275,14 +309,24 @@ int cmdDecode(const Args& a, QTextStream& out)
         } else {
             out << vin << "  status " << status << "  " << msg << Qt::endl;
             if (status == nk::vdDecodeError)
-                out << "  error: " << QString::fromStdString(decoder->NKError().Description()) << Qt::endl;
-            const QString unavailable = QString::fromStdString(decoder->UnavailableString());
+                out << "  error: " << text(decoder->NKError().Description()) << Qt::endl;
+            const QString unavailable = text(decoder->UnavailableString());
             for (size_t i = 0; i < names.size(); ++i) {
                 const QString v = value(i + 1);
                 if (!v.startsWith(unavailable))
-                    out << "  " << QString::fromStdString(names[i]) << ": " << v << Qt::endl;
+                    out << "  " << text(names[i]) << ": " << v << Qt::endl;
             }
         }
+    }
+    if (stats) {
+        const double secs = std::chrono::duration<double>(decoding).count();
+        QTextStream err(stderr);
+        printJson(err, {{QStringLiteral("load_ms"), loadMs},
+                        {QStringLiteral("data_kb"), static_cast<double>(rssLoaded - rssBefore)},
+                        {QStringLiteral("peak_kb"), static_cast<double>(memoryKb("VmHWM:"))},
+                        {QStringLiteral("decodes"), static_cast<double>(vins.size())},
+                        {QStringLiteral("decode_s"), secs},
+                        {QStringLiteral("decodes_per_s"), secs > 0 ? static_cast<double>(vins.size()) / secs : 0.0}});
     }
     return 0;
 }
@@ -490,7 +534,7 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
         }
         if (command == QLatin1String("decode"))
             return cmdDecode(Args::parse(args, {QStringLiteral("--data"), QStringLiteral("--format")},
-                                         {QStringLiteral("--check-off")}),
+                                         {QStringLiteral("--check-off"), QStringLiteral("--stats")}),
                              out);
         if (command == QLatin1String("condition-test"))
             return cmdConditionTest(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out);

@@ -138,9 +138,12 @@ const T& at(const std::vector<T>& v, long i)
     return v[static_cast<size_t>(i)];
 }
 
-// A two-dimensional 16-bit table: entry 0 of a row counts the values after it.
+// A two-dimensional 16-bit table: entry 0 of a row counts the values after it. The
+// rows are kept packed one after another (most are short or empty), with the
+// position of each row's first value.
 struct CountedTable {
-    std::vector<std::vector<int16_t>> rows;
+    std::vector<int32_t> start;    // rows + 2 entries: values of row r are [start[r], start[r + 1])
+    std::vector<int16_t> values;
 
     void read(Reader& r)
     {
@@ -148,7 +151,8 @@ struct CountedTable {
         const uint8_t width = r.u8();
         if (n < 0)
             subscript();
-        rows.assign(static_cast<size_t>(n) + 1, std::vector<int16_t>(static_cast<size_t>(width) + 1, 0));
+        std::vector<std::pair<int16_t, int16_t>> pairs;
+        std::vector<int32_t> count(static_cast<size_t>(n) + 1, 0);
         for (;;) {
             const int16_t row = r.i16();
             const int16_t value = r.i16();
@@ -156,15 +160,32 @@ struct CountedTable {
                 break;
             if (row < 0 || row > n)
                 subscript();
-            auto& entries = rows[static_cast<size_t>(row)];
-            const int count = entries[0] + 1;
-            if (count > width)
+            if (++count[static_cast<size_t>(row)] > width)
                 subscript();
-            entries[0] = static_cast<int16_t>(count);
-            entries[static_cast<size_t>(count)] = value;
+            pairs.emplace_back(row, value);
         }
+        start.assign(static_cast<size_t>(n) + 2, 0);
+        for (size_t i = 0; i < count.size(); ++i)
+            start[i + 1] = start[i] + count[i];
+        values.assign(pairs.size(), 0);
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        for (const auto& [row, value] : pairs)
+            values[static_cast<size_t>(fill[static_cast<size_t>(row)]++)] = value;
     }
-    const std::vector<int16_t>& row(long i) const { return at(rows, i); }
+    // Entry 0 of a row: how many values it holds.
+    int count(long row) const
+    {
+        if (row < 0 || static_cast<size_t>(row) + 1 >= start.size())
+            subscript();
+        return start[static_cast<size_t>(row) + 1] - start[static_cast<size_t>(row)];
+    }
+    // Entry k (from 1) of a row.
+    int16_t value(long row, int k) const
+    {
+        if (k < 1 || k > count(row))
+            subscript();
+        return values[static_cast<size_t>(start[static_cast<size_t>(row)] + k - 1)];
+    }
 };
 
 struct Coded {
@@ -336,6 +357,8 @@ struct DecoderState {
     std::vector<std::string> buffers = std::vector<std::string>(256);
     std::vector<uint8_t> wmiImage;
     std::vector<WmiEntry> wmiIndex = std::vector<WmiEntry>(1);
+    // (WMI, index) of every entry, sorted: the entries of one WMI, in index order.
+    std::vector<std::pair<uint32_t, uint32_t>> wmiOrder;
     std::vector<std::pair<size_t, int16_t>> extResults;  // (extension set index, node)
     int16_t group = 0;
 
@@ -380,6 +403,7 @@ struct DecoderState {
     void readDataFile(const fs::path& p);
     void readExtensionFile(const fs::path& p);
     void load();
+    void indexWmis();
     bool characterTest() const;
     bool checkDigitTest();
     bool conditionHolds(const DataSet& ds, long number) const;
@@ -707,10 +731,28 @@ void DecoderState::load()
             record(0, 4, 7, "Out of memory", true);
         }
     }
+    indexWmis();
     if (dataVersion.empty())
         record(1, 4, 72, std::string(), true);
     loaded = true;
     progress("Success", -1);
+}
+
+static uint32_t wmiKey(const std::string& wmi)
+{
+    uint32_t k = 0;
+    for (size_t i = 0; i < 3; ++i)
+        k = (k << 8) | (i < wmi.size() ? static_cast<unsigned char>(wmi[i]) : 0u);
+    return k;
+}
+
+void DecoderState::indexWmis()
+{
+    wmiOrder.clear();
+    wmiOrder.reserve(wmiIndex.size());
+    for (size_t i = 1; i < wmiIndex.size(); ++i)
+        wmiOrder.emplace_back(wmiKey(wmiIndex[i].wmi), static_cast<uint32_t>(i));
+    std::sort(wmiOrder.begin(), wmiOrder.end());
 }
 
 bool DecoderState::characterTest() const
@@ -778,23 +820,32 @@ bool DecoderState::listHolds(const DataSet& ds, const CountedTable& table, long 
 {
     if (list == 0)
         return true;
-    const std::vector<int16_t>& row = table.row(list);
-    const int count = row.empty() ? 0 : row[0];
+    const int count = table.count(list);
     if (count <= 0)
         return true;
     // Conditions on one key code are alternatives; different key codes must all hold.
-    bool seen[256] = {};
-    bool held[256] = {};
+    // Lists are short, so the key codes seen are kept in a small array.
+    uint8_t keys[256];
+    bool held[256];
+    int distinct = 0;
     for (int i = 1; i <= count; ++i) {
-        const long n = at(row, i);
+        const long n = table.value(list, i);
         const Coded& c = at(ds.evals, n);
         const uint8_t key = c.key.empty() ? 0 : static_cast<uint8_t>(c.key[0]);
-        seen[key] = true;
-        if (!held[key] && conditionHolds(ds, n))
-            held[key] = true;
+        int k = 0;
+        while (k < distinct && keys[k] != key)
+            ++k;
+        if (k == distinct) {
+            if (distinct == 256)
+                subscript();
+            keys[distinct] = key;
+            held[distinct++] = false;
+        }
+        if (!held[k] && conditionHolds(ds, n))
+            held[k] = true;
     }
-    for (int k = 0; k < 256; ++k)
-        if (seen[k] && !held[k])
+    for (int k = 0; k < distinct; ++k)
+        if (!held[k])
             return false;
     return true;
 }
@@ -804,8 +855,11 @@ bool DecoderState::lookup()
     const std::string wmi = vin.substr(0, 3);
     bool found = false;
     const WmiEntry* chosen = nullptr;
-    for (size_t i = 1; i < wmiIndex.size(); ++i) {
-        const WmiEntry& e = wmiIndex[i];
+    // The entries of this WMI in index order, reached through the sorted index.
+    const uint32_t key = wmiKey(wmi);
+    auto it = std::lower_bound(wmiOrder.begin(), wmiOrder.end(), std::make_pair(key, uint32_t(0)));
+    for (; it != wmiOrder.end() && it->first == key; ++it) {
+        const WmiEntry& e = wmiIndex[it->second];
         if (e.wmi != wmi)
             continue;
         found = true;
@@ -967,9 +1021,9 @@ void DecoderState::detail()
         if (!holds)
             continue;
         addValue(rec.key, at(ds.allKeys, rec.value).text);
-        const std::vector<int16_t>& extra = ds.additional.row(rec.number);
-        for (int k = 1; k <= at(extra, 0); ++k) {
-            const Coded& v = at(ds.allKeys, at(extra, k));
+        const int extras = ds.additional.count(rec.number);
+        for (int k = 1; k <= extras; ++k) {
+            const Coded& v = at(ds.allKeys, ds.additional.value(rec.number, k));
             addValue(v.key.empty() ? 0 : static_cast<uint8_t>(v.key[0]), v.text);
         }
         for (size_t s = 0; s < ds.extensions.size(); ++s) {
@@ -1054,6 +1108,7 @@ void Norvik::DataPath(const std::string& binPath)
     d->wmiImage.clear();
     d->extResults.clear();
     d->wmiIndex.assign(1, WmiEntry{});
+    d->wmiOrder.clear();
     d->dataVersion.clear();
     threadData().clear();
     d->loaded = false;

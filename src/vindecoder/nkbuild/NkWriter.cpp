@@ -166,7 +166,7 @@ std::vector<uint8_t> dataFile(const DataSetData& d)
     counted(o, d.additional, lastRecord);
     codedTable(o, d.values);
     {
-        int rows = 0;
+        int rows = d.groupCount;
         std::map<int, int> perRow;
         for (const CarRecord& c : d.cars) {
             rows = std::max(rows, c.group);

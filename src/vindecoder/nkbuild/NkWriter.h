@@ -48,6 +48,7 @@ struct DataSetData {
     std::map<int, std::vector<int>> additional;        // record -> value numbers
     std::map<int, Coded> values;                       // ALL_KEYS rows
     std::vector<CarRecord> cars;
+    int groupCount = 0;                                // CARS rows, at least the highest group used
     std::map<int, std::vector<int>> carLists;          // record -> condition numbers
     std::map<int, std::vector<int>> wmiLists;          // list -> condition numbers
     std::map<int, Coded> conditions;                   // EVALS rows
