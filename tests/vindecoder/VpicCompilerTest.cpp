@@ -42,9 +42,10 @@ INSERT INTO Country VALUES (6, 'United States (USA)'), (9, 'Japan');
 INSERT INTO Manufacturer VALUES (1, 'Alder Motor Co.'), (2, 'Birch Vehicles Inc.'), (3, 'Cedar Coachworks'), (4, 'Trailer Works');
 INSERT INTO Make VALUES (10, 'ALDER'), (11, 'BIRCH'), (12, 'BIRCH LUXE'), (13, 'CEDAR'), (14, 'ŠKODIA');
 INSERT INTO Model VALUES (100, 'Roadster'), (101, 'Roadster Sport'), (102, 'Hauler'), (103, 'Hauler HD'),
-  (104, 'Citybox'), (105, 'Grand Tour'), (106, 'Coupe X'), (107, 'Old Model'), (108, 'New Model'), (109, 'Wagon');
+  (104, 'Citybox'), (105, 'Grand Tour'), (106, 'Coupe X'), (107, 'Old Model'), (108, 'New Model'), (109, 'Wagon'),
+  (110, 'Badge Car');
 INSERT INTO Make_Model VALUES (1, 10, 100), (2, 10, 101), (3, 11, 102), (4, 11, 103), (5, 11, 104), (6, 12, 105),
-  (7, 13, 106), (8, 10, 107), (9, 10, 108), (10, 14, 109);
+  (7, 13, 106), (8, 10, 107), (9, 10, 108), (10, 14, 109), (11, 11, 110);
 INSERT INTO BodyStyle VALUES (1, 'Convertible/Cabriolet'), (3, 'Sedan/Saloon'), (60, 'Pickup');
 INSERT INTO DriveType VALUES (2, '4WD/4-Wheel Drive/4x4'), (3, 'AWD/All-Wheel Drive'), (7, '4x2');
 INSERT INTO FuelType VALUES (1, 'Diesel'), (2, 'Electric'), (4, 'Gasoline');
@@ -76,7 +77,8 @@ INSERT INTO Pattern VALUES
   (16, 1, '*****|*G', 77, 'Kentucky'),
   (17, 1, '*****|*G', 75, '6'),
   (18, 1, 'R', 15, '3'),
-  (19, 1, 'R', 25, '12');
+  (19, 1, 'R', 25, '12'),
+  (20, 1, 'K', 28, '110');
 -- Schema 2 (2012 on): other models.
 INSERT INTO Pattern VALUES
   (30, 2, 'N', 28, '108'),
@@ -216,6 +218,15 @@ TEST_F(VpicCompiler, TheMoreSpecificPatternWinsAndOnlyItsModelIsGiven)
         EXPECT_EQ(d["Country"], "UNITED STATES (USA)");
         EXPECT_EQ(d["Drive Type"], "AWD/ALL-WHEEL DRIVE");
     }
+}
+
+TEST_F(VpicCompiler, AModelOfAnotherMakeGivesItsOwnMake)
+{
+    // 1AL is registered to ALDER alone, but this model belongs to BIRCH.
+    const Decoded d = decode("1ALK2A4B07A123456");
+    ASSERT_EQ(d.status, 0);
+    EXPECT_EQ(d["Make"], "BIRCH");
+    EXPECT_EQ(d["Model"], "BADGE CAR");
 }
 
 TEST_F(VpicCompiler, ComposesEngineBodyAndPlantTexts)

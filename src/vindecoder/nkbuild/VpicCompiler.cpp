@@ -21,6 +21,7 @@ namespace {
 enum Element : int {
     kBodyClass = 5,
     kCylinders = 9,
+    kCubicCentimetres = 11,
     kLitres = 13,
     kDoors = 14,
     kDriveType = 15,
@@ -52,7 +53,7 @@ const std::map<int, const char*>& lookupTables()
 const std::vector<int>& usedElements()
 {
     static const std::vector<int> e = {kModel, kSeries, kTrim, kBodyClass, kDoors, kCylinders, kConfiguration,
-                                       kLitres, kFuel, kFuel2, kTurbo, kDriveType, kGvwr, kEngineModel,
+                                       kLitres, kCubicCentimetres, kFuel, kFuel2, kTurbo, kDriveType, kGvwr, kEngineModel,
                                        kPlantCity, kPlantState, kPlantCountry};
     return e;
 }
@@ -579,7 +580,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
     // Vehicle groups: one per distinct set of schemas (and, for a WMI whose positions
     // 12-14 belong to it, those characters when the schemas test them).
     std::map<std::string, GroupSpec> groups;
-    auto buildGroup = [&](const std::vector<int>& set, const std::string& fixed, bool withMake) {
+    auto buildGroup = [&](const std::vector<int>& set, const std::string& fixed, const std::string& wmiMake) {
         GroupSpec g;
         Box fixedBox;
         for (size_t i = 0; i < fixed.size(); ++i)
@@ -640,31 +641,53 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
             }
         };
         auto upper = [](const std::string& s) { return singleByteUpper(s); };
-        if (auto it = parts.find(kModel); it != parts.end()) {
-            for (const Piece& p : it->second) {
-                const std::string& v = elementValues[kModel][static_cast<size_t>(p.value)];
-                const size_t tab = v.find('\t');
-                byBox[p.box].push_back({'m', singleByteUpper(v.substr(tab + 1))});
-                if (withMake) {
+        // The make is that of the decoded model; where no model is decoded, the WMI's
+        // make when it has only one. Both come from vehicle records, so the two never
+        // add up to "FORD; MERCURY".
+        {
+            std::vector<std::string> makes;
+            std::vector<Candidate> cands;
+            if (auto it = parts.find(kModel); it != parts.end()) {
+                for (const Piece& p : it->second) {
+                    const std::string& v = elementValues[kModel][static_cast<size_t>(p.value)];
+                    const size_t tab = v.find('\t');
+                    byBox[p.box].push_back({'m', singleByteUpper(v.substr(tab + 1))});
                     auto mk = makeNames.find(std::atoi(v.substr(0, tab).c_str()));
-                    if (mk != makeNames.end())
-                        byBox[p.box].push_back({'a', singleByteUpper(mk->second)});
+                    if (mk == makeNames.end())
+                        continue;
+                    makes.push_back(singleByteUpper(mk->second));
+                    cands.push_back({p.box, static_cast<int>(makes.size()) - 1, 1, 0, 0, 0});
                 }
             }
+            if (!wmiMake.empty()) {
+                makes.push_back(wmiMake);
+                cands.push_back({Box(), static_cast<int>(makes.size()) - 1, 0, 0, 0, 0});   // ranks last
+            }
+            for (const Piece& p : resolve(std::move(cands)))
+                byBox[p.box].push_back({'a', makes[static_cast<size_t>(p.value)]});
         }
         simple(kSeries, 's', upper);
         simple(kTrim, 'T', upper);
         simple(kDoors, 'n', upper);
         simple(kCylinders, 'C', upper);
-        simple(kLitres, 'L', litresText);
+        // Litres where the data gives them, else the cubic centimetres.
+        auto litres = [](const std::string& l, const std::string& cc) {
+            if (!l.empty() || cc.empty())
+                return l;
+            return std::to_string(std::atof(cc.c_str()) / 1000.0);
+        };
+        composed({kLitres, kCubicCentimetres}, 'L',
+                 [&](const std::vector<std::string>& t) { return litresText(litres(t[0], t[1])); });
         simple(kFuel, 'F', upper);
         simple(kDriveType, 'D', upper);
         simple(kGvwr, 'G', upper);
         simple(kEngineModel, 'M', upper);
         simple(kPlantCountry, 'p', upper);
         composed({kBodyClass, kDoors}, 'B', [](const std::vector<std::string>& t) { return bodyText(t[0], t[1]); });
-        composed({kCylinders, kConfiguration, kLitres, kFuel, kFuel2, kTurbo}, 'E',
-                 [](const std::vector<std::string>& t) { return engineText(t[0], t[1], t[2], t[3], t[4], t[5]); });
+        composed({kCylinders, kConfiguration, kLitres, kFuel, kFuel2, kTurbo, kCubicCentimetres}, 'E',
+                 [&](const std::vector<std::string>& t) {
+                     return engineText(t[0], t[1], litres(t[2], t[6]), t[3], t[4], t[5]);
+                 });
         composed({kPlantCity, kPlantState}, 'P', [](const std::vector<std::string>& t) {
             const std::string city = singleByteUpper(t[0]), state = singleByteUpper(t[1]);
             return city.empty() ? state : state.empty() ? city : city + ", " + state;
@@ -698,7 +721,6 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
             if (ms.size() == 1 && makeNames.count(ms[0]))
                 make = singleByteUpper(makeNames.at(ms[0]));
         }
-        const bool withMake = make.empty();
         std::map<std::pair<int, std::vector<int>>, std::string> years;   // (half, schemas) -> year codes
         for (int y = 1980; y <= newest; ++y) {
             std::vector<int> set;
@@ -715,19 +737,19 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
             for (int sid : set)
                 testsId = testsId || (schemas.count(sid) && schemas[sid].testsManufacturerId);
             const std::string fixed = w.wmi.size() == 6 && testsId ? w.wmi.substr(3) : std::string();
-            std::string groupKey = withMake ? "M" : "-";
+            std::string groupKey = make;
             for (int sid : set)
                 groupKey += "," + std::to_string(sid);
             groupKey += "/" + fixed;
             if (!groups.count(groupKey))
-                groups.emplace(groupKey, buildGroup(set, fixed, withMake));
+                groups.emplace(groupKey, buildGroup(set, fixed, make));
             EntrySpec e;
             e.wmi = w.wmi.substr(0, 3);
             e.yearCodes = codes;
             e.mask = w.wmi.size() == 6 ? 1 : groups[groupKey].mask;
             e.region = regionOf.count(w.country) ? regionOf[w.country] : 0;
             e.manufacturer = manufacturerNames.count(w.manufacturer) ? singleByteUpper(manufacturerNames.at(w.manufacturer)) : "";
-            e.make = make;
+            e.make = std::string();   // the vehicle records give the make
             e.vehicleType = typeNames.count(w.type) ? singleByteUpper(typeNames.at(w.type)) : "";
             e.groupKey = groupKey;
             e.conditions.push_back({static_cast<uint8_t>(kPositionCode + 7), half ? letters : digits});
