@@ -6,6 +6,10 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 source scripts/vin-data.sh
 vk_install_deps
+# A folder configured before the option existed gets the full data from now on.
+if grep -qs '^VK_SAMPLE_VIN_DATA:BOOL=ON' build-release/CMakeCache.txt; then
+  cmake -B build-release -DVK_SAMPLE_VIN_DATA=OFF >/dev/null
+fi
 vk_build build-release Release -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF -DVK_SAMPLE_VIN_DATA=OFF
 
 bin=build-release/bin

@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const args = { count: 100000, seed: 1, vins: null, out: 'bench/vin-accuracy-out' };
+const args = { count: 100000, seed: 1, vins: null, out: 'bench/vin-accuracy-out', workers: 1 };
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const require = createRequire(path.resolve(args.peer, 'package.json'));
 const Database = require('better-sqlite3');
@@ -124,29 +124,59 @@ function runOurs(vins) {
 }
 
 // ---- The peer --------------------------------------------------------------------------
-async function runPeer(vins) {
+// One worker decodes a share of the VINs in its own process and reports its own load
+// time, memory and decoding time; the speed per core is VINs / the workers' summed time.
+async function peerWorker(vins) {
   const rss0 = process.memoryUsage().rss;
   const t0 = performance.now();
   const decoder = await corgi.createDecoder({ databasePath: args.db });
   await decoder.decode('1HGCM82633A004352');   // opens the database and warms its statements
   const loadMs = performance.now() - t0;
   const dataKb = Math.round((process.memoryUsage().rss - rss0) / 1024);
-  const results = new Map();
+  const results = [];
   const t1 = performance.now();
   for (let i = 0; i < vins.length; ++i) {
     const r = await decoder.decode(vins[i]);
-    results.set(vins[i], r.components?.vehicle ?? null);
-    if (i % 5000 === 4999) process.stderr.write(`  peer: ${i + 1} of ${vins.length}\r`);
+    const v = r.components?.vehicle;
+    results.push(v ? { make: v.make, model: v.model, year: v.year } : null);
+    if (i % 1000 === 999) process.stderr.write(`  peer ${process.pid}: ${i + 1} of ${vins.length}\n`);
   }
   const secs = (performance.now() - t1) / 1000;
-  process.stderr.write('\n');
   return { results, loadMs, dataKb, secs, peakKb: Math.round(process.resourceUsage().maxRSS) };
+}
+
+async function runPeer(vins, workers) {
+  const shares = Array.from({ length: workers }, (_, w) => vins.filter((_, i) => i % workers === w));
+  const runs = await Promise.all(shares.map((share, w) => new Promise((resolve, reject) => {
+    const file = path.join(args.out, `peer-share-${w}.txt`);
+    fs.writeFileSync(file, share.join('\n') + '\n');
+    const child = spawn(process.execPath, [process.argv[1], ...process.argv.slice(2), '--worker', file],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.setEncoding('utf8').on('data', (d) => { out += d; });
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve({ share, ...JSON.parse(out) }) : reject(new Error(`peer worker ${w} failed`))));
+  })));
+  const results = new Map();
+  for (const r of runs) r.share.forEach((vin, i) => results.set(vin, r.results[i]));
+  return {
+    results,
+    loadMs: Math.max(...runs.map((r) => r.loadMs)),
+    dataKb: Math.max(...runs.map((r) => r.dataKb)),
+    peakKb: Math.max(...runs.map((r) => r.peakKb)),
+    secs: runs.reduce((a, r) => a + r.secs, 0),
+  };
 }
 
 // ---- Comparison ------------------------------------------------------------------------
 const norm = (s) => (s == null || s === 'N/A' ? '' : String(s).toUpperCase().replace(/\s+/g, ' ').trim());
 
 async function main() {
+  if (args.worker) {
+    const vins = fs.readFileSync(args.worker, 'utf8').split(/\s+/).filter(Boolean);
+    process.stdout.write(JSON.stringify(await peerWorker(vins)));
+    return;
+  }
   let vins = args.vins ? fs.readFileSync(args.vins, 'utf8').split(/\s+/).filter(Boolean)
     : generate(args.db, Number(args.count), args.seed);
   const real = fs.existsSync('bench/real-vins.txt')
@@ -158,7 +188,7 @@ async function main() {
 
   const ours = await runOurs(vins);
   console.log('our decoder done');
-  const peer = await runPeer(vins);
+  const peer = await runPeer(vins, Number(args.workers ?? 1));
 
   const fields = [['make', 'Make'], ['model', 'Model'], ['year', 'Model Year']];
   const tally = Object.fromEntries(fields.map(([f]) => [f, { agree: 0, bothEmpty: 0, oursOnly: 0, peerOnly: 0, differ: 0 }]));
@@ -199,10 +229,10 @@ async function main() {
 
   const s = ours.stats;
   const peerRate = vins.length / peer.secs;
-  console.log(`\nSpeed on the same ${vins.length} VINs, one core each:`);
+  console.log(`\nSpeed on the same ${vins.length} VINs, per core (peer in ${args.workers} worker process(es), their decoding times summed):`);
   console.log(`  ours: ${Math.round(s.decodes_per_s)} decodes/s (decoder time ${s.decode_s.toFixed(2)} s; whole run with JSON output ${ours.wall.toFixed(1)} s), ` +
     `load ${s.load_ms.toFixed(0)} ms, data ${(s.data_kb / 1024).toFixed(1)} MB, peak ${(s.peak_kb / 1024).toFixed(1)} MB`);
-  console.log(`  peer: ${Math.round(peerRate)} decodes/s (${peer.secs.toFixed(1)} s), load ${peer.loadMs.toFixed(0)} ms, ` +
+  console.log(`  peer: ${peerRate.toFixed(1)} decodes/s (${peer.secs.toFixed(1)} s of decoding), load ${peer.loadMs.toFixed(0)} ms, ` +
     `data ${(peer.dataKb / 1024).toFixed(1)} MB, peak ${(peer.peakKb / 1024).toFixed(1)} MB`);
   console.log(`  ratio: ours ${(s.decodes_per_s / peerRate).toFixed(0)} times as many decodes per second`);
 }
