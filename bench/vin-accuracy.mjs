@@ -72,7 +72,7 @@ function generate(dbPath, count, seed) {
   }
   const links = db.prepare(`SELECT w.Wmi wmi, wv.VinSchemaId schema, wv.YearFrom yf, coalesce(wv.YearTo, ?) yt
       FROM Wmi w JOIN Wmi_VinSchema wv ON wv.WmiId = w.Id
-      WHERE w.VehicleTypeId IN (2, 3, 7) AND wv.YearFrom <= ?
+      WHERE w.VehicleTypeId IN (2, 3, 7, 10) AND wv.YearFrom <= ?
       ORDER BY w.Wmi, wv.VinSchemaId, wv.YearFrom`).all(newest, newest).filter((l) => patterns.has(l.schema));
   const rnd = mulberry32(Number(seed));
   const pick = (s) => s[Math.floor(rnd() * s.length)];
@@ -188,7 +188,21 @@ async function main() {
 
   const ours = await runOurs(vins);
   console.log('our decoder done');
-  const peer = await runPeer(vins, Number(args.workers ?? 1));
+  // --peer-results FILE reuses the peer's answers and figures of an earlier run (same VINs).
+  let peer;
+  if (args['peer-results']) {
+    const saved = JSON.parse(fs.readFileSync(args['peer-results'], 'utf8'));
+    peer = { ...saved.stats, results: new Map(saved.results.map(([vin, make, model, year]) => [vin, { make, model, year }])) };
+    args.workers = saved.stats.workers;
+    console.log(`peer answers and figures from ${args['peer-results']}`);
+  } else {
+    peer = await runPeer(vins, Number(args.workers ?? 1));
+    const { results, ...stats } = peer;
+    fs.writeFileSync(path.join(args.out, 'peer-results.json'), JSON.stringify({
+      stats: { ...stats, workers: Number(args.workers ?? 1) },
+      results: [...results].map(([vin, v]) => [vin, v?.make ?? null, v?.model ?? null, v?.year ?? null]),
+    }));
+  }
 
   const fields = [['make', 'Make'], ['model', 'Model'], ['year', 'Model Year']];
   const tally = Object.fromEntries(fields.map(([f]) => [f, { agree: 0, bothEmpty: 0, oursOnly: 0, peerOnly: 0, differ: 0 }]));

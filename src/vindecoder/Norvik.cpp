@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #if defined(__unix__)
 #include <dlfcn.h>
@@ -211,11 +212,14 @@ void readCoded(Reader& r, std::vector<Coded>& table)
     }
 }
 
+// A vehicle record; its text lies in the data set's pool of record texts (a data set
+// holds hundreds of thousands of records, most with a one-character text).
 struct CarRecord {
     int16_t number = 0;
-    std::string text;
     int16_t value = 0;
     uint8_t key = 0;
+    uint8_t length = 0;
+    uint32_t offset = 0;
 };
 
 struct WmiEntry {
@@ -262,6 +266,7 @@ struct DataSet {
     CountedTable additional;
     std::vector<Coded> allKeys;
     std::vector<std::vector<CarRecord>> cars;
+    std::string carTexts;
     CountedTable carsEvals;
     CountedTable wmiEvals;
     std::vector<Coded> evals;
@@ -534,7 +539,8 @@ void DecoderState::readDataFile(const fs::path& p)
             if (recno == 0)
                 break;
             const int16_t row = r.i16();
-            CarRecord rec{recno, r.text(len), 0, key};
+            CarRecord rec{recno, 0, key, len, static_cast<uint32_t>(d.carTexts.size())};
+            d.carTexts += r.text(len);
             rec.value = r.i16();
             if (row < 1)
                 continue;
@@ -1009,7 +1015,7 @@ void DecoderState::detail()
     const int count = row.empty() ? 0 : row[0].number;
     for (int i = 1; i <= count; ++i) {
         const CarRecord& rec = at(row, i);
-        if (buffers[rec.key] != rec.text)
+        if (std::string_view(buffers[rec.key]) != std::string_view(ds.carTexts).substr(rec.offset, rec.length))
             continue;
         bool holds = false;
         try {

@@ -12,7 +12,7 @@ namespace nkbuild {
 
 struct VpicOptions {
     std::string database;
-    std::set<int> vehicleTypes = {2, 3, 7};   // passenger car, truck, MPV
+    std::set<int> vehicleTypes = {2, 3, 7, 10};   // passenger car, truck, MPV, incomplete vehicle (chassis cab)
     std::string version = "vPIC";             // data version text (11 characters for the system file)
     int maxRecords = 30000;                   // vehicle records per data file (16-bit numbers)
     int newestYear = 0;                       // 0: the newest model year in the data
