@@ -38,7 +38,7 @@ CREATE TABLE Turbo (Id INTEGER, Name TEXT);
 CREATE TABLE GrossVehicleWeightRating (Id INTEGER, Name TEXT);
 
 INSERT INTO VehicleType VALUES (2, 'Passenger Car'), (3, 'Truck'), (6, 'Trailer'), (7, 'Multipurpose Passenger Vehicle (MPV)');
-INSERT INTO Country VALUES (6, 'United States (USA)'), (9, 'Japan');
+INSERT INTO Country VALUES (1, 'Canada'), (6, 'United States (USA)'), (9, 'Japan');
 INSERT INTO Manufacturer VALUES (1, 'Alder Motor Co.'), (2, 'Birch Vehicles Inc.'), (3, 'Cedar Coachworks'), (4, 'Trailer Works');
 INSERT INTO Make VALUES (10, 'ALDER'), (11, 'BIRCH'), (12, 'BIRCH LUXE'), (13, 'CEDAR'), (14, 'ŠKODIA');
 INSERT INTO Model VALUES (100, 'Roadster'), (101, 'Roadster Sport'), (102, 'Hauler'), (103, 'Hauler HD'),
@@ -85,7 +85,7 @@ INSERT INTO Pattern VALUES
   (31, 2, 'R', 28, '107');
 
 -- 2BR: two makes behind one WMI; the model decides the make.
-INSERT INTO Wmi VALUES (2, '2BR', 2, NULL, 3, 6);
+INSERT INTO Wmi VALUES (2, '2BR', 2, NULL, 3, NULL);
 INSERT INTO Wmi_Make VALUES (2, 11), (2, 12);
 INSERT INTO Wmi_VinSchema VALUES (3, 2, 3, 2015, 2020), (4, 2, 4, 2015, 2020);
 INSERT INTO Pattern VALUES
@@ -298,6 +298,7 @@ TEST_F(VpicCompiler, ASharedWmiGivesTheMakeOfTheDecodedModel)
         EXPECT_EQ(d["Vehicle Type"], "TRUCK");
     }
     const Decoded d = decode("2BRH2AAB0GA123456");
+    EXPECT_EQ(d["Country"], "CANADA");   // none in the data: the one that '2' stands for
     EXPECT_EQ(d["Drive Type"], "4WD/4-WHEEL DRIVE/4X4");
     EXPECT_EQ(d["Body Type"], "PICKUP");
 }

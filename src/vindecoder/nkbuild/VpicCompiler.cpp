@@ -557,6 +557,26 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
         regionOf[id] = static_cast<int>(system.regions.size());
         system.regions.push_back(singleByteUpper(name));
     }
+    // The WMI's country; where vPIC has none, the country its first character stands for
+    // (ISO 3780) when that character belongs to one country alone.
+    std::map<std::string, int> countryByName;
+    for (const auto& [id, name] : countryNames)
+        countryByName.emplace(singleByteUpper(name), id);
+    auto region = [&](const WmiRow& w) {
+        int country = w.country;
+        if (!countryNames.count(country) && !w.wmi.empty()) {
+            const char c = w.wmi[0];
+            const char* name = (c == '1' || c == '4' || c == '5') ? "UNITED STATES (USA)"
+                               : c == '2'                         ? "CANADA"
+                               : c == 'J'                         ? "JAPAN"
+                               : c == 'W'                         ? "GERMANY"
+                                                                  : "";
+            auto it = countryByName.find(name);
+            country = it == countryByName.end() ? 0 : it->second;
+        }
+        auto it = regionOf.find(country);
+        return it == regionOf.end() ? 0 : it->second;
+    };
     for (const KeyName& k : keyNames()) {
         system.keyNames[static_cast<uint8_t>(k.code)] = k.name;
         system.order.push_back(static_cast<uint8_t>(k.code));
@@ -747,7 +767,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
             e.wmi = w.wmi.substr(0, 3);
             e.yearCodes = codes;
             e.mask = w.wmi.size() == 6 ? 1 : groups[groupKey].mask;
-            e.region = regionOf.count(w.country) ? regionOf[w.country] : 0;
+            e.region = region(w);
             e.manufacturer = manufacturerNames.count(w.manufacturer) ? singleByteUpper(manufacturerNames.at(w.manufacturer)) : "";
             e.make = std::string();   // the vehicle records give the make
             e.vehicleType = typeNames.count(w.type) ? singleByteUpper(typeNames.at(w.type)) : "";
@@ -821,7 +841,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
             e.value = id(typeId, w.type);
             source.wmi.values[e.value] = singleByteUpper(typeNames.at(w.type));
         }
-        e.region = regionOf.count(w.country) ? regionOf[w.country] : 0;
+        e.region = region(w);
         if (e.region)
             source.wmi.regions[e.region] = system.regions[static_cast<size_t>(e.region)];
         source.wmi.entries.push_back(e);
