@@ -861,7 +861,10 @@ bool DecoderState::lookup()
     const std::string wmi = vin.substr(0, 3);
     bool found = false;
     const WmiEntry* chosen = nullptr;
-    // The entries of this WMI in index order, reached through the sorted index.
+    // The entries of this WMI in index order, reached through the sorted index (built
+    // again if a load that stopped part way left entries it does not hold).
+    if (wmiOrder.size() + 1 != wmiIndex.size())
+        indexWmis();
     const uint32_t key = wmiKey(wmi);
     auto it = std::lower_bound(wmiOrder.begin(), wmiOrder.end(), std::make_pair(key, uint32_t(0)));
     for (; it != wmiOrder.end() && it->first == key; ++it) {
