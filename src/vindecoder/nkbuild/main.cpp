@@ -41,8 +41,13 @@ int main(int argc, char** argv)
                     options.vehicleTypes.clear();
                     std::istringstream in(val);
                     std::string t;
-                    while (std::getline(in, t, ','))
+                    while (std::getline(in, t, ',')) {
+                        if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) {
+                            std::fprintf(stderr, "nkbuild: --types takes vPIC vehicle-type numbers, such as 2,3,7,10\n");
+                            return 2;
+                        }
                         options.vehicleTypes.insert(std::stoi(t));
+                    }
                 } else
                     return usage();
             }
