@@ -260,7 +260,7 @@ int cmdDecode(const Args& a, QTextStream& out)
     // --stats: the time to load the data, the memory it takes and the decoding speed
     // (the decoder's own time, without printing), on standard error.
     const bool stats = a.has(QStringLiteral("--stats"));
-    const long rssBefore = memoryKb("VmRSS:");
+    const long rssBefore = stats ? memoryKb("VmRSS:") : 0;
     const auto loadStart = std::chrono::steady_clock::now();
     if (stats) {
         try {
@@ -269,7 +269,7 @@ int cmdDecode(const Args& a, QTextStream& out)
         }
     }
     const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
-    const long rssLoaded = memoryKb("VmRSS:");
+    const long rssLoaded = stats ? memoryKb("VmRSS:") : 0;
     std::chrono::steady_clock::duration decoding{};
 
     for (const QString& vin : vins) {

@@ -180,6 +180,17 @@ struct EntrySpec {
 
 // ---- One output data file -----------------------------------------------------------
 
+// The number of a key in an interning table, numbered from 1; a new key is added and
+// handed to added(number).
+template <class Key, class Added>
+int intern(std::map<Key, int>& ids, const Key& key, Added added)
+{
+    const auto [it, isNew] = ids.try_emplace(key, static_cast<int>(ids.size()) + 1);
+    if (isNew)
+        added(it->second);
+    return it->second;
+}
+
 struct FileBuilder {
     DataSetData data;
     std::map<std::pair<char, std::string>, int> values;
@@ -191,35 +202,17 @@ struct FileBuilder {
 
     int value(uint8_t key, const std::string& text)
     {
-        const auto k = std::make_pair(static_cast<char>(key), text);
-        auto it = values.find(k);
-        if (it != values.end())
-            return it->second;
-        const int id = static_cast<int>(values.size()) + 1;
-        values.emplace(k, id);
-        data.values[id] = Coded{static_cast<char>(key), text};
-        return id;
+        return intern(values, std::make_pair(static_cast<char>(key), text),
+                      [&](int id) { data.values[id] = Coded{static_cast<char>(key), text}; });
     }
     int condition(uint8_t key, const std::string& text)
     {
-        const auto k = std::make_pair(key, text);
-        auto it = conditions.find(k);
-        if (it != conditions.end())
-            return it->second;
-        const int id = static_cast<int>(conditions.size()) + 1;
-        conditions.emplace(k, id);
-        data.conditions[id] = Coded{static_cast<char>(key), text};
-        return id;
+        return intern(conditions, std::make_pair(key, text),
+                      [&](int id) { data.conditions[id] = Coded{static_cast<char>(key), text}; });
     }
     int make(const std::string& name)
     {
-        auto it = makes.find(name);
-        if (it != makes.end())
-            return it->second;
-        const int id = static_cast<int>(makes.size()) + 1;
-        makes.emplace(name, id);
-        data.makes[id] = name;
-        return id;
+        return intern(makes, name, [&](int id) { data.makes[id] = name; });
     }
     // New values and conditions a group would add.
     size_t growth(const GroupSpec& g) const
@@ -289,13 +282,7 @@ struct FileBuilder {
         for (const auto& [code, text] : e.conditions)
             list.push_back(condition(code, text));
         if (!list.empty()) {
-            auto it = wmiLists.find(list);
-            if (it == wmiLists.end()) {
-                const int id = static_cast<int>(wmiLists.size()) + 1;
-                it = wmiLists.emplace(list, id).first;
-                data.wmiLists[id] = list;
-            }
-            w.conditionList = it->second;
+            w.conditionList = intern(wmiLists, list, [&](int id) { data.wmiLists[id] = list; });
         }
         data.wmi.push_back(w);
     }
@@ -824,12 +811,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
     for (const WmiRow& w : wmis) {
         if (w.wmi.size() != 3)
             continue;
-        auto id = [](std::map<int, int>& ids, int key) {
-            auto it = ids.find(key);
-            if (it == ids.end())
-                it = ids.emplace(key, static_cast<int>(ids.size()) + 1).first;
-            return it->second;
-        };
+        auto id = [](std::map<int, int>& ids, int key) { return intern(ids, key, [](int) {}); };
         WmiFileData::Entry e;
         e.wmi = w.wmi;
         if (manufacturerNames.count(w.manufacturer)) {
