@@ -1,4 +1,6 @@
 #include "Cli.h"
+#include "CliSupport.h"
+#include "Commands.h"
 
 #include "common/AppContext.h"
 #include "common/Clock.h"
@@ -50,97 +52,6 @@ const char* const kUsage =
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "Commands that print results take --format text|json.\n";
-
-struct UsageError {
-    QString text;
-};
-
-// Options and positional arguments of one command.
-struct Args {
-    std::map<QString, QString> options;
-    QStringList positional;
-
-    static Args parse(const QStringList& in, const QStringList& valued, const QStringList& flags = {})
-    {
-        Args a;
-        for (int i = 0; i < in.size(); ++i) {
-            const QString& s = in[i];
-            if (s.startsWith(QLatin1String("--"))) {
-                if (flags.contains(s)) {
-                    a.options[s] = QStringLiteral("1");
-                } else if (valued.contains(s)) {
-                    if (i + 1 >= in.size())
-                        throw UsageError{s + QStringLiteral(" needs a value")};
-                    a.options[s] = in[++i];
-                } else {
-                    throw UsageError{QStringLiteral("unknown option ") + s};
-                }
-            } else {
-                a.positional << s;
-            }
-        }
-        return a;
-    }
-    bool has(const QString& name) const { return options.count(name) > 0; }
-    QString value(const QString& name, const QString& fallback = QString()) const
-    {
-        auto it = options.find(name);
-        return it == options.end() ? fallback : it->second;
-    }
-    bool json() const
-    {
-        const QString f = value(QStringLiteral("--format"), QStringLiteral("text"));
-        if (f != QLatin1String("text") && f != QLatin1String("json") && f != QLatin1String("line"))
-            throw UsageError{QStringLiteral("--format takes text or json")};
-        return f == QLatin1String("json");
-    }
-    QString required(const QString& name) const
-    {
-        auto it = options.find(name);
-        if (it == options.end() || it->second.isEmpty())
-            throw UsageError{name + QStringLiteral(" is required")};
-        return it->second;
-    }
-};
-
-// The services of one run: settings of the main program, the system clock, a
-// prompter that prints what the windows would show, and the error trace.
-struct Session {
-    FixedClock clock;
-    ScriptedPrompter prompter;
-    SettingsStore settings;
-    ErrorTrace trace;
-    AppContext ctx;
-
-    Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err)
-        : clock(now), settings(settingsPath, QCoreApplication::applicationDirPath()), trace(prompter, clock),
-          ctx(settings, clock, prompter, trace)
-    {
-        ctx.programFolder = QCoreApplication::applicationDirPath();
-        trace.start();
-        trace.setLogFile(ctx.programFolder + QStringLiteral("/Fserror.log"));
-        trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
-        trace.applyMode(ErrorTrace::modeFromSettings(settings));
-        trace.setSilent(true);
-        prompter.echo = [&out, &err](const ScriptedPrompter::Record& r) {
-            if (r.kind != ScriptedPrompter::Kind::Message)
-                return;
-            QTextStream& s = r.title == QLatin1String("Error") ? err : out;
-            QString text = r.text;
-            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-            s << text << Qt::endl;
-        };
-    }
-};
-
-QString existingFolder(const QString& folder)
-{
-    const QFileInfo fi(folder);
-    if (!fi.isDir())
-        throw Error(err::PathNotFound, QStringLiteral("The folder '%1' does not exist.").arg(folder), QString(),
-                    Error::Category::File);
-    return QDir::cleanPath(fi.absoluteFilePath());
-}
 
 int cmdDemoDb(const Args& a, Session&, QTextStream& out)
 {
@@ -207,8 +118,6 @@ int cmdInfo(const Args& a, Session& s, QTextStream& out)
     }
     return 0;
 }
-
-void printJson(QTextStream& out, const QJsonObject& o);
 
 // A memory figure of this process from /proc/self/status ("VmRSS:", "VmHWM:"), in kB.
 long memoryKb(const char* field)
@@ -329,18 +238,6 @@ int cmdDecode(const Args& a, QTextStream& out)
                         {QStringLiteral("decodes_per_s"), secs > 0 ? static_cast<double>(vins.size()) / secs : 0.0}});
     }
     return 0;
-}
-
-void printJson(QTextStream& out, const QJsonObject& o)
-{
-    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << Qt::endl;
-}
-
-QString oneLine(QString s)
-{
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
 }
 
 // The field names of the sale table: those of the folder's sales database, or of
@@ -546,6 +443,12 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                                               QStringLiteral("--format")},
                                              {QStringLiteral("--print")}),
                                  session, out);
+#ifdef VK_CLI_SALES
+        if (command == QLatin1String("sales"))
+            return cmdSales(args, session, out);
+        if (command == QLatin1String("sale"))
+            return cmdSale(args, session, out);
+#endif
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

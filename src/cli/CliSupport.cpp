@@ -1,0 +1,102 @@
+#include "CliSupport.h"
+
+#include "common/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace vk::cli {
+
+Args Args::parse(const QStringList& in, const QStringList& valued, const QStringList& flags)
+{
+    Args a;
+    for (int i = 0; i < in.size(); ++i) {
+        const QString& s = in[i];
+        if (s.startsWith(QLatin1String("--"))) {
+            if (flags.contains(s)) {
+                a.options[s] = QStringLiteral("1");
+            } else if (valued.contains(s)) {
+                if (i + 1 >= in.size())
+                    throw UsageError{s + QStringLiteral(" needs a value")};
+                a.options[s] = in[++i];
+            } else {
+                throw UsageError{QStringLiteral("unknown option ") + s};
+            }
+        } else {
+            a.positional << s;
+        }
+    }
+    return a;
+}
+
+bool Args::has(const QString& name) const
+{
+    return options.count(name) > 0;
+}
+
+QString Args::value(const QString& name, const QString& fallback) const
+{
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+}
+
+bool Args::json() const
+{
+    const QString f = value(QStringLiteral("--format"), QStringLiteral("text"));
+    if (f != QLatin1String("text") && f != QLatin1String("json") && f != QLatin1String("line"))
+        throw UsageError{QStringLiteral("--format takes text or json")};
+    return f == QLatin1String("json");
+}
+
+QString Args::required(const QString& name) const
+{
+    auto it = options.find(name);
+    if (it == options.end() || it->second.isEmpty())
+        throw UsageError{name + QStringLiteral(" is required")};
+    return it->second;
+}
+
+Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err)
+    : clock(now), settings(settingsPath, QCoreApplication::applicationDirPath()), trace(prompter, clock),
+      ctx(settings, clock, prompter, trace)
+{
+    ctx.programFolder = QCoreApplication::applicationDirPath();
+    trace.start();
+    trace.setLogFile(ctx.programFolder + QStringLiteral("/Fserror.log"));
+    trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
+    trace.applyMode(ErrorTrace::modeFromSettings(settings));
+    trace.setSilent(true);
+    prompter.echo = [&out, &err](const ScriptedPrompter::Record& r) {
+        if (r.kind != ScriptedPrompter::Kind::Message)
+            return;
+        QTextStream& s = r.title == QLatin1String("Error") ? err : out;
+        QString text = r.text;
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        s << text << Qt::endl;
+    };
+}
+
+void printJson(QTextStream& out, const QJsonObject& o)
+{
+    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << Qt::endl;
+}
+
+QString existingFolder(const QString& folder)
+{
+    const QFileInfo fi(folder);
+    if (!fi.isDir())
+        throw Error(err::PathNotFound, QStringLiteral("The folder '%1' does not exist.").arg(folder), QString(),
+                    Error::Category::File);
+    return QDir::cleanPath(fi.absoluteFilePath());
+}
+
+QString oneLine(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}
+
+} // namespace vk::cli

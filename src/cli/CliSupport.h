@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/AppContext.h"
+#include "common/Clock.h"
+#include "common/ScriptedPrompter.h"
+#include "shell/SettingsStore.h"
+#include "trace/ErrorTrace.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <map>
+
+// What every command of velkora-cli shares: argument parsing, the services of one
+// run and the output helpers.
+namespace vk::cli {
+
+// A wrong command line: printed with the usage text, exit status 2.
+struct UsageError {
+    QString text;
+};
+
+// Options and positional arguments of one command.
+struct Args {
+    std::map<QString, QString> options;
+    QStringList positional;
+
+    // valued: options that take the next argument; flags: options without a value.
+    // Any other argument starting with "--" is a usage error.
+    static Args parse(const QStringList& in, const QStringList& valued, const QStringList& flags = {});
+    bool has(const QString& name) const;
+    QString value(const QString& name, const QString& fallback = QString()) const;
+    // True for --format json; throws on a format other than text, line or json.
+    bool json() const;
+    // The value of an option that must be given and not empty.
+    QString required(const QString& name) const;
+};
+
+// The services of one run: settings of the main program, the system clock, a
+// prompter that prints what the windows would show, and the error trace.
+struct Session {
+    FixedClock clock;
+    ScriptedPrompter prompter;
+    SettingsStore settings;
+    ErrorTrace trace;
+    AppContext ctx;
+
+    Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err);
+};
+
+// One compact JSON object on one line.
+void printJson(QTextStream& out, const QJsonObject& o);
+// The absolute, cleaned path of an existing folder; an Error when there is none.
+QString existingFolder(const QString& folder);
+// The line breaks of a core text (CR LF, CR) as LF.
+QString oneLine(QString s);
+
+} // namespace vk::cli

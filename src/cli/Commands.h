@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CliSupport.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+// Commands of velkora-cli kept in their own files. Each takes the arguments after
+// the command name (the global options already removed), writes its results to out
+// and returns the exit status; a wrong command line throws UsageError.
+namespace vk::cli {
+
+// sales: lists the sales of a database folder.
+int cmdSales(const QStringList& args, Session& s, QTextStream& out);
+// sale: shows or changes one sale.
+int cmdSale(const QStringList& args, Session& s, QTextStream& out);
+
+} // namespace vk::cli
