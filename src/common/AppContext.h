@@ -39,8 +39,12 @@ public:
     bool developerMode() const { return commandLine.contains(QLatin1String("/DEV")); }
 
     // Closes every open window but the main window (set by the main window; the
-    // command line has none to close).
-    std::function<void()> closeVisibleForms;
+    // command line has none to close). False when a window stayed open (a sale
+    // that could not be saved keeps its editor open).
+    std::function<bool()> closeVisibleForms;
+    // The direction of the last column-header sort of any list ("Asc"/"Desc";
+    // empty before the first).
+    QString sortDirection;
     // First line of web.txt in the program folder, read when the main window loads.
     QString webLink;
     // Opens an address with the system's default handler; false when it could not.

@@ -45,6 +45,8 @@ constexpr long Database = 3000;
 constexpr long DatabaseBusy = 3260;
 constexpr long NotADatabase = 3343;
 constexpr long Corrupt = 3049;
+constexpr long ReadOnly = 3051;
+constexpr long DiskFull = 61;
 } // namespace err
 
 } // namespace vk

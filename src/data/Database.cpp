@@ -15,6 +15,7 @@ namespace vk {
 namespace {
 
 QAtomicInteger<quint64> g_connectionCounter;
+QAtomicInteger<int> g_busyTimeoutMs = Database::BusyTimeoutMs;
 
 sqlite3* sqliteHandle(QSqlDatabase& db)
 {
@@ -75,7 +76,7 @@ bool registerSqlFunctions(QSqlDatabase& db)
     bool ok = sqlite3_create_function(h, "Val", 1, flags, nullptr, sqlVal, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(h, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(h, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_busy_timeout(h, Database::BusyTimeoutMs);
+    sqlite3_busy_timeout(h, g_busyTimeoutMs.loadRelaxed());
     return ok;
 }
 
@@ -87,7 +88,7 @@ Database::Database(const QString& path, Open mode) : m_path(path)
     m_name = QStringLiteral("vk-%1").arg(++g_connectionCounter);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(g_busyTimeoutMs.loadRelaxed()));
     if (!m_db.open()) {
         const QSqlError e = m_db.lastError();
         m_db = QSqlDatabase();
@@ -115,6 +116,16 @@ Database::Database(const QString& path, Open mode) : m_path(path)
     }
 }
 
+void Database::setBusyTimeout(int ms)
+{
+    g_busyTimeoutMs.storeRelaxed(ms);
+}
+
+int Database::busyTimeout()
+{
+    return g_busyTimeoutMs.loadRelaxed();
+}
+
 Database::~Database()
 {
     if (m_name.isEmpty())
@@ -134,11 +145,19 @@ void Database::fail(const QString& what, const QSqlError& e) const
         number = err::Corrupt;
     else if (native == QLatin1String("26"))
         number = err::NotADatabase;
+    else if (native == QLatin1String("8"))
+        number = err::ReadOnly;
+    else if (native == QLatin1String("13"))
+        number = err::DiskFull;
     QString text = e.databaseText();
     if (text.isEmpty())
         text = e.text();
     if (number == err::DatabaseBusy)
         text = QStringLiteral("The database is in use by another copy of the program; please try again in a moment.");
+    else if (number == err::ReadOnly)
+        text = QStringLiteral("The database file is read-only, so nothing can be written to it.");
+    else if (number == err::DiskFull)
+        text = QStringLiteral("The disk is full, so nothing more can be written to the database.");
     throw Error(number, QStringLiteral("%1 (%2: %3)").arg(text, what, QFileInfo(m_path).fileName()),
                 QStringLiteral("Database"), Error::Category::Database);
 }

@@ -21,6 +21,10 @@ public:
 
     // Milliseconds a statement waits for another copy's lock before it fails.
     static constexpr int BusyTimeoutMs = 30000;
+    // The wait of connections opened from now on (tests shorten it to see a
+    // locked file fail quickly).
+    static void setBusyTimeout(int ms);
+    static int busyTimeout();
 
     explicit Database(const QString& path, Open mode = Open::Existing);
     ~Database();

@@ -100,8 +100,10 @@ bool DbMaintenance::run(const QString& procedure, const QString& dbName, const s
     Procedure proc(m_ctx.trace(), kModule, procedure, [&] { return TraceArgs().add(u"Db", dbName).text(); });
     Prompter& ui = m_ctx.prompter();
     ui.setBusy(true);
-    if (m_ctx.closeVisibleForms)
-        m_ctx.closeVisibleForms();
+    if (m_ctx.closeVisibleForms && !m_ctx.closeVisibleForms()) {
+        ui.setBusy(false);
+        return false;
+    }
     const QString temp = dbfile::path(m_ctx.dbFolder, kTempName);
     try {
         work(temp);

@@ -6,6 +6,7 @@
 #include "data/DbMaintenance.h"
 #include "data/ProgramData.h"
 #include "data/Schema.h"
+#include "sales/SaleStatus.h"
 #include "shell/SettingsStore.h"
 #include "trace/Procedure.h"
 
@@ -19,13 +20,7 @@ const QString kModule = QStringLiteral("mdiVK");
 
 QString Navigation::orgType()
 {
-    Procedure proc(m_ctx.trace(), QStringLiteral("modVK"), QStringLiteral("Function Org_Type"));
-    QString type;
-    proc.run([&] {
-        Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
-        type = db.scalar(QStringLiteral("SELECT [OrgType] FROM [Finance Company] ORDER BY [ID] LIMIT 1")).toString();
-    });
-    return type;
+    return salestatus::orgType(m_ctx);
 }
 
 QVector<NavGroup> Navigation::buildMenu()
@@ -126,8 +121,10 @@ Navigation::Action Navigation::click(const QString& key)
     Action action = Action::OpenWindow;
     proc.run([&] {
         ui.setBusy(true);
-        if (m_ctx.closeVisibleForms)
-            m_ctx.closeVisibleForms();
+        if (m_ctx.closeVisibleForms && !m_ctx.closeVisibleForms()) {
+            action = Action::None;
+            return;
+        }
         if (key == QLatin1String("Home")) {
             action = Action::ShowBackground;
         } else if (key == QLatin1String("WEB")) {

@@ -233,8 +233,8 @@ bool DefaultSettings::recreate()
         return false;
     bool done = false;
     proc.run([&] {
-        if (m_ctx.closeVisibleForms)
-            m_ctx.closeVisibleForms();
+        if (m_ctx.closeVisibleForms && !m_ctx.closeVisibleForms())
+            return;
         const QString target = dbfile::path(m_ctx.dbFolder, QStringLiteral("VKP.mdb"));
         // The copy replaces the database only once it is complete.
         const QString partial = target + QStringLiteral(".new");

@@ -19,7 +19,10 @@ struct MaintenanceFixture : ::testing::Test {
     void SetUp() override
     {
         createDemoDatabase(env.dbFolder());
-        env.ctx->closeVisibleForms = [this] { ++windowsClosed; };
+        env.ctx->closeVisibleForms = [this] {
+            ++windowsClosed;
+            return true;
+        };
         // Grow and shrink the sales file so that there is room to reclaim.
         Database db(dbfile::path(env.dbFolder(), DbFile::Sales));
         Database::Transaction tx(db);

@@ -129,7 +129,10 @@ TEST(DefaultSettings, RecreateAsksForYesAndKeepsTheTemplateOnRequest)
         t.write("empty template");
         t.close();
         int closed = 0;
-        env.ctx->closeVisibleForms = [&] { ++closed; };
+        env.ctx->closeVisibleForms = [&] {
+            ++closed;
+            return true;
+        };
         DefaultSettings d(*env.ctx);
         env.prompter.queueInput(QString::fromUtf8(c.answer));
         EXPECT_EQ(d.recreate(), c.replaced) << c.answer;

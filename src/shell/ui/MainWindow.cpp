@@ -100,7 +100,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     rebuildMenu();
     setIconSize(m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Icons")));
     showBackground();
-    m_ctx.closeVisibleForms = [this] { closeVisibleForms(); };
+    m_ctx.closeVisibleForms = [this] { return closeVisibleForms(); };
     m_ctx.webLink = webLink(m_ctx.programFolder);
     m_ctx.openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
 
@@ -291,12 +291,14 @@ QMdiSubWindow* MainWindow::openChild(QWidget* widget, bool maximized)
     return sub;
 }
 
-void MainWindow::closeVisibleForms()
+bool MainWindow::closeVisibleForms()
 {
+    bool all = true;
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-        (*it)->close();
+        all = (*it)->close() && all;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return all;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -308,7 +310,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     s.barWidth = barWidthTwips();
     s.barAlign = m_barAlign;
     s.save(m_ctx);
-    closeVisibleForms();
+    // A window that could not store its data stays open, and so does the program.
+    if (!closeVisibleForms()) {
+        event->ignore();
+        return;
+    }
     m_ctx.closeVisibleForms = nullptr;
     if (afterChildrenClosed)
         afterChildrenClosed();

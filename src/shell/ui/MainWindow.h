@@ -45,7 +45,8 @@ public:
     void showBackground();
     // Opens a child window (the window takes ownership).
     QMdiSubWindow* openChild(QWidget* widget, bool maximized = true);
-    void closeVisibleForms();
+    // False when a window refused to close.
+    bool closeVisibleForms();
 
     // What happens at close after the child windows are gone (the daily backup).
     std::function<void()> afterChildrenClosed;

@@ -1,0 +1,56 @@
+#include "ListSort.h"
+
+#include "common/AppContext.h"
+#include "shell/SettingsStore.h"
+
+#include <QRegularExpression>
+
+namespace vk::listsort {
+
+QString trimedSelection(const QString& sfSelect)
+{
+    QString s = sfSelect;
+    const qsizetype at = s.toUpper().indexOf(QLatin1String(" ORDER"));
+    if (at >= 0)
+        s.truncate(at);
+    if (!s.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        s.prepend(QStringLiteral("Select * From "));
+    return s;
+}
+
+QString sortOrder(const QString& criteria)
+{
+    const QString upper = criteria.toUpper();
+    const qsizetype at = upper.indexOf(QLatin1String("ORDER"));
+    if (at < 0)
+        return {};
+    return QLatin1Char(' ') + upper.mid(at);
+}
+
+QString recordSort(AppContext& ctx, const QString& field, const QString& saveKey)
+{
+    ctx.sortDirection = ctx.sortDirection == QLatin1String("Desc") ? QStringLiteral("Asc") : QStringLiteral("Desc");
+    const QString order = QStringLiteral(" ORDER BY [") + field + QStringLiteral("] ") + ctx.sortDirection;
+    if (!saveKey.isEmpty())
+        ctx.settings().save(QStringLiteral("Settings"), saveKey, order);
+    return order;
+}
+
+QString safeOrderClause(const QString& stored, const QStringList& fields, const QString& fallback)
+{
+    static const QRegularExpression clause(
+        QStringLiteral("^\\s*ORDER\\s+BY\\s+\\[([^\\]]+)\\]\\s+(ASC|DESC)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = clause.match(stored);
+    if (!m.hasMatch())
+        return fallback;
+    for (const QString& f : fields) {
+        if (f.compare(m.captured(1), Qt::CaseInsensitive) != 0)
+            continue;
+        const bool desc = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        return QStringLiteral(" Order By [") + f + (desc ? QStringLiteral("] Desc") : QStringLiteral("] Asc"));
+    }
+    return fallback;
+}
+
+} // namespace vk::listsort

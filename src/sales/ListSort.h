@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vk {
+
+class AppContext;
+
+// The column-header sort that every list shares, and the two helpers that take a
+// list's query apart.
+namespace listsort {
+
+// Trimed_Selection: the query without its order clause; a bare table name becomes
+// "Select * From " + the name.
+QString trimedSelection(const QString& sfSelect);
+
+// Sort_Order: " " + the part of the upper-cased text from its first "ORDER" on;
+// "" when there is none.
+QString sortOrder(const QString& criteria);
+
+// Record_Sort's order clause: toggles the process-wide direction ("Desc" at the
+// first call) and returns " ORDER BY [field] " + direction. With a save key the
+// clause is stored under "Settings" / saveKey.
+QString recordSort(AppContext& ctx, const QString& field, const QString& saveKey = QString());
+
+// A stored order clause is taken only when it sorts by one of the list's own
+// fields, ascending or descending; then it comes back written with the field's
+// own name (" Order By [Field] Asc"). Anything else gives the fallback, so a
+// clause can never change what the list's query does.
+QString safeOrderClause(const QString& stored, const QStringList& fields, const QString& fallback);
+
+} // namespace listsort
+} // namespace vk
