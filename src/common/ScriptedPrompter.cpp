@@ -1,5 +1,7 @@
 #include "ScriptedPrompter.h"
 
+#include <vector>
+
 namespace vk {
 
 namespace {
@@ -15,7 +17,42 @@ MsgAnswer cautiousAnswer(MsgButtons b)
     }
     return MsgAnswer::Ok;
 }
+
+std::vector<MsgAnswer> buttonsOf(MsgButtons b)
+{
+    switch (b) {
+    case MsgButtons::Ok: return {MsgAnswer::Ok};
+    case MsgButtons::OkCancel: return {MsgAnswer::Ok, MsgAnswer::Cancel};
+    case MsgButtons::YesNo: return {MsgAnswer::Yes, MsgAnswer::No};
+    case MsgButtons::YesNoCancel: return {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Cancel};
+    case MsgButtons::RetryCancel: return {MsgAnswer::Retry, MsgAnswer::Cancel};
+    case MsgButtons::AbortRetryIgnore: return {MsgAnswer::Abort, MsgAnswer::Retry, MsgAnswer::Ignore};
+    }
+    return {MsgAnswer::Ok};
+}
 } // namespace
+
+QString ScriptedPrompter::caption(MsgAnswer a)
+{
+    switch (a) {
+    case MsgAnswer::Ok: return QStringLiteral("OK");
+    case MsgAnswer::Cancel: return QStringLiteral("Cancel");
+    case MsgAnswer::Abort: return QStringLiteral("Abort");
+    case MsgAnswer::Retry: return QStringLiteral("Retry");
+    case MsgAnswer::Ignore: return QStringLiteral("Ignore");
+    case MsgAnswer::Yes: return QStringLiteral("Yes");
+    case MsgAnswer::No: return QStringLiteral("No");
+    }
+    return {};
+}
+
+QStringList ScriptedPrompter::captions(MsgButtons b)
+{
+    QStringList out;
+    for (MsgAnswer a : buttonsOf(b))
+        out << caption(a);
+    return out;
+}
 
 void ScriptedPrompter::add(Record r)
 {
@@ -27,20 +64,45 @@ void ScriptedPrompter::add(Record r)
 MsgAnswer ScriptedPrompter::message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons)
 {
     add({Kind::Message, text, title, icon, buttons});
-    if (m_messageAnswers.empty())
-        return cautiousAnswer(buttons);
-    MsgAnswer a = m_messageAnswers.front();
-    m_messageAnswers.pop_front();
+    const MsgAnswer cautious = cautiousAnswer(buttons);
+    MsgAnswer a = cautious;
+    bool queued = false;
+    if (!m_messageAnswers.empty()) {
+        a = m_messageAnswers.front();
+        m_messageAnswers.pop_front();
+        queued = true;
+    } else if (!m_answers.empty()) {
+        for (MsgAnswer b : buttonsOf(buttons)) {
+            if (caption(b).compare(m_answers.front(), Qt::CaseInsensitive) == 0) {
+                a = b;
+                m_answers.pop_front();
+                queued = true;
+                break;
+            }
+        }
+    }
+    if (answered)
+        answered({Kind::Message, text, title, icon, captions(buttons), caption(cautious), caption(a), queued});
     return a;
 }
 
-QString ScriptedPrompter::inputBox(const QString& prompt, const QString& title, const QString&)
+QString ScriptedPrompter::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
     add({Kind::Input, prompt, title});
-    if (m_inputs.empty())
-        return {};
-    QString s = m_inputs.front();
-    m_inputs.pop_front();
+    QString s = defaultText;
+    bool queued = true;
+    if (!m_inputs.empty()) {
+        s = m_inputs.front();
+        m_inputs.pop_front();
+    } else if (!m_answers.empty()) {
+        s = m_answers.front();
+        m_answers.pop_front();
+    } else {
+        queued = false;
+    }
+    if (answered)
+        answered({Kind::Input, prompt, title, MsgIcon::None, {QStringLiteral("OK"), QStringLiteral("Cancel")},
+                  defaultText, s, queued});
     return s;
 }
 
