@@ -87,4 +87,17 @@ void SettingsStore::remove(const QString& section, const QString& key)
     m_settings->sync();
 }
 
+QStringList SettingsStore::sections() const
+{
+    return m_settings->childGroups();
+}
+
+QStringList SettingsStore::keys(const QString& section) const
+{
+    m_settings->beginGroup(section);
+    const QStringList out = m_settings->childKeys();
+    m_settings->endGroup();
+    return out;
+}
+
 } // namespace vk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSettings;
@@ -34,6 +35,10 @@ public:
     bool save(const QString& section, const QString& key, const QString& value);
     bool save(const QString& section, const QString& key, long long value);
     void remove(const QString& section, const QString& key);
+
+    // The sections that hold a stored value, and the stored keys of one section.
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
 
     const QString& path() const { return m_path; }
     const QString& programFolder() const { return m_programFolder; }
