@@ -17,6 +17,7 @@
 #include "sales/VinDecoderLibrary.h"
 
 #include <nk/Norvik.h>
+#include "shell/SettingKeys.h"
 #include "shell/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
@@ -38,7 +39,15 @@ namespace vk::cli {
 namespace {
 
 const char* const kUsage =
-    "Usage: velkora-cli [--settings FILE] [--today YYYY-MM-DD] COMMAND ...\n"
+    "Usage: velkora-cli [GLOBAL OPTIONS] COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
+    "Global options (before or after the command):\n"
+    "  --settings FILE                use this settings file\n"
+    "  --app NAME                     use the settings of the program NAME (--settings wins)\n"
+    "  --today YYYY-MM-DD             the program's date for the run\n"
+    "  --answer TEXT                  answer the next message box (a caption: OK, Cancel, Yes, No,\n"
+    "                                 Retry, Abort, Ignore) or input box (the text); repeatable, in order\n"
+    "  --messages FILE                append one JSON line per message box and input box shown\n"
+    "  --                             ends the options: every later argument is positional\n"
     "Commands:\n"
     "  demo-db FOLDER                 write a demo database folder to sell from\n"
     "  upgrade --db FOLDER            bring the databases to the current schema\n"
@@ -46,12 +55,17 @@ const char* const kUsage =
     "  compact --db FOLDER NAME       compact the file NAME (VKP.MDB, vkpmisc.mdb, stmatrix.mdb)\n"
     "  info --db FOLDER               summary of a database folder\n"
     "  db-path [--set FOLDER [--if-unset]]   show or set the program's database folder\n"
+    "  settings get SECTION KEY       print a setting (its default when not stored)\n"
+    "  settings set SECTION KEY VALUE save a setting\n"
+    "  settings list [SECTION]        every stored and known setting, [Section] Key=Value\n"
     "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
     "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
     "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
-    "Commands that print results take --format text|json.\n";
+    "Commands that print results take --format text|json; with json, the texts of message boxes\n"
+    "go to standard error. A message box nobody answered gets OK, No, Cancel or Abort (the\n"
+    "cautious button), an input box its default text.\n";
 
 int cmdDemoDb(const Args& a, Session&, QTextStream& out)
 {
@@ -85,8 +99,9 @@ int cmdUpgrade(const Args& a, Session& s, QTextStream& out)
     return 0;
 }
 
-int cmdMaintenance(const Args& a, Session& s, bool repair)
+int cmdMaintenance(const Args& a, Session& s, QTextStream& out, bool repair)
 {
+    const bool json = a.json();
     if (a.positional.size() != 1)
         throw UsageError{(repair ? QStringLiteral("repair") : QStringLiteral("compact")) +
                          QStringLiteral(" takes one database name")};
@@ -98,7 +113,74 @@ int cmdMaintenance(const Args& a, Session& s, bool repair)
         throw Error(err::FileNotFound, QStringLiteral("No database file '%1' in '%2'.").arg(file, s.ctx.dbFolder),
                     QString(), Error::Category::File);
     DbMaintenance m(s.ctx);
-    return (repair ? m.fixDb(name) : m.compactDb(name)) ? 0 : 1;
+    const bool done = repair ? m.fixDb(name) : m.compactDb(name);
+    if (json)
+        printJson(out, {{QStringLiteral("database"), name}, {QStringLiteral("done"), done}});
+    return done ? 0 : 1;
+}
+
+void checkSettingName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        throw UsageError{QStringLiteral("a section or key name cannot be empty or hold / or \\")};
+}
+
+// settings get SECTION KEY | set SECTION KEY VALUE | list [SECTION]
+int cmdSettings(const Args& a, Session& s, QTextStream& out, QTextStream& err)
+{
+    const bool json = a.json();
+    const QStringList& p = a.positional;
+    const QString action = p.value(0);
+    if (action == QLatin1String("get") && p.size() == 3) {
+        checkSettingName(p[1]);
+        checkSettingName(p[2]);
+        const QString value = s.settings.read(p[1], p[2]);
+        if (json)
+            printJson(out, {{QStringLiteral("section"), p[1]}, {QStringLiteral("key"), p[2]}, {QStringLiteral("value"), value}});
+        else
+            out << value << Qt::endl;
+        return 0;
+    }
+    if (action == QLatin1String("set") && p.size() == 4) {
+        checkSettingName(p[1]);
+        checkSettingName(p[2]);
+        if (!s.settings.save(p[1], p[2], p[3])) {
+            err << "velkora-cli: the setting could not be written to " << QDir::toNativeSeparators(s.settings.path())
+                << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    if (action == QLatin1String("list") && p.size() <= 2) {
+        const QString only = p.value(1);
+        // Stored keys, then the keys of the table that are not stored (keys that
+        // stand for a family of keys have no single default to show).
+        std::map<std::pair<QString, QString>, bool> keys;
+        for (const QString& section : s.settings.sections())
+            if (only.isEmpty() || section == only)
+                for (const QString& key : s.settings.keys(section))
+                    keys[{section, key}] = true;
+        for (const settings::KeyDefault& d : settings::keyTable()) {
+            const QString section = QString::fromUtf8(d.section), key = QString::fromUtf8(d.key);
+            if ((only.isEmpty() || section == only) && !key.endsWith(QLatin1Char('*')))
+                keys.emplace(std::pair{section, key}, false);
+        }
+        QJsonArray rows;
+        for (const auto& [name, stored] : keys) {
+            const QString value = s.settings.read(name.first, name.second);
+            if (json)
+                rows.append(QJsonObject{{QStringLiteral("section"), name.first},
+                                        {QStringLiteral("key"), name.second},
+                                        {QStringLiteral("value"), value},
+                                        {QStringLiteral("stored"), stored}});
+            else
+                out << "[" << name.first << "] " << name.second << "=" << value << Qt::endl;
+        }
+        if (json)
+            printJson(out, {{QStringLiteral("settings"), rows}});
+        return 0;
+    }
+    throw UsageError{QStringLiteral("settings takes get SECTION KEY, set SECTION KEY VALUE or list [SECTION]")};
 }
 
 int cmdInfo(const Args& a, Session& s, QTextStream& out)
@@ -377,17 +459,24 @@ int cmdConditions(const Args& a, Session& s, QTextStream& out)
 int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
 {
     QStringList args = argsIn;
-    QString settingsPath = SettingsStore::defaultPath(QStringLiteral("velkora"));
+    std::optional<QString> settingsPath;
+    QString app = QStringLiteral("velkora");
+    std::optional<QString> messagesPath;
+    QStringList answers;
     QDateTime now = QDateTime::currentDateTime();
     try {
-        // The global options may stand before or after the command.
+        // The global options may stand before or after the command; a "--" ends them.
+        const QStringList global = {QStringLiteral("--settings"), QStringLiteral("--today"), QStringLiteral("--app"),
+                                    QStringLiteral("--answer"), QStringLiteral("--messages")};
         for (int i = 0; i < args.size();) {
             const QString& opt = args[i];
+            if (opt == QLatin1String("--"))
+                break;
             if (opt == QLatin1String("--help") && i == 0) {
                 out << kUsage;
                 return 0;
             }
-            if (opt != QLatin1String("--settings") && opt != QLatin1String("--today")) {
+            if (!global.contains(opt)) {
                 if (i == 0 && opt.startsWith(QLatin1String("--")))
                     throw UsageError{QStringLiteral("unknown option ") + opt};
                 ++i;
@@ -395,10 +484,19 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             }
             if (i + 1 >= args.size())
                 throw UsageError{opt + QStringLiteral(" needs a value")};
+            const QString name = opt;
             const QString value = args[i + 1];
             args.remove(i, 2);
-            if (opt == QLatin1String("--settings")) {
+            if (name == QLatin1String("--settings")) {
                 settingsPath = value;
+            } else if (name == QLatin1String("--app")) {
+                if (value.isEmpty() || value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\')))
+                    throw UsageError{QStringLiteral("--app takes a program name")};
+                app = value;
+            } else if (name == QLatin1String("--answer")) {
+                answers << value;
+            } else if (name == QLatin1String("--messages")) {
+                messagesPath = value;
             } else {
                 const QDate day = QDate::fromString(value, QStringLiteral("yyyy-MM-dd"));
                 if (!day.isValid())
@@ -406,18 +504,31 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                 now = QDateTime(day, now.time());
             }
         }
-        if (args.isEmpty())
+        // "-- COMMAND ARGS": the "--" stays in front of the command's arguments.
+        const int at = !args.isEmpty() && args[0] == QLatin1String("--") ? 1 : 0;
+        if (at >= args.size())
             throw UsageError{QStringLiteral("no command given")};
-        const QString command = args.takeFirst();
-        Session session(settingsPath, now, out, err);
+        const QString command = args.takeAt(at);
+        // A command that prints JSON keeps standard output for it alone.
+        bool jsonOutput = false;
+        for (int i = 0; i + 1 < args.size() && args[i] != QLatin1String("--"); ++i)
+            if (args[i] == QLatin1String("--format") && args[i + 1] == QLatin1String("json"))
+                jsonOutput = true;
+        Session session(settingsPath.value_or(SettingsStore::defaultPath(app)), now, out, err, jsonOutput);
+        if (messagesPath)
+            session.logBoxesTo(*messagesPath);
+        for (const QString& a : answers)
+            session.prompter.queueAnswer(a);
         if (command == QLatin1String("demo-db"))
             return cmdDemoDb(Args::parse(args, {}), session, out);
         if (command == QLatin1String("upgrade"))
             return cmdUpgrade(Args::parse(args, {QStringLiteral("--db")}), session, out);
         if (command == QLatin1String("repair"))
-            return cmdMaintenance(Args::parse(args, {QStringLiteral("--db")}), session, true);
+            return cmdMaintenance(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out,
+                                  true);
         if (command == QLatin1String("compact"))
-            return cmdMaintenance(Args::parse(args, {QStringLiteral("--db")}), session, false);
+            return cmdMaintenance(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out,
+                                  false);
         if (command == QLatin1String("info"))
             return cmdInfo(Args::parse(args, {QStringLiteral("--db")}), session, out);
         if (command == QLatin1String("db-path")) {
@@ -429,6 +540,8 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             out << session.settings.read(QStringLiteral("Settings"), key) << Qt::endl;
             return 0;
         }
+        if (command == QLatin1String("settings"))
+            return cmdSettings(Args::parse(args, {QStringLiteral("--format")}), session, out, err);
         if (command == QLatin1String("decode"))
             return cmdDecode(Args::parse(args, {QStringLiteral("--data"), QStringLiteral("--format")},
                                          {QStringLiteral("--check-off"), QStringLiteral("--stats")}),

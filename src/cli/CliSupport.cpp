@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace vk::cli {
@@ -12,9 +13,12 @@ namespace vk::cli {
 Args Args::parse(const QStringList& in, const QStringList& valued, const QStringList& flags)
 {
     Args a;
+    bool optionsEnded = false;
     for (int i = 0; i < in.size(); ++i) {
         const QString& s = in[i];
-        if (s.startsWith(QLatin1String("--"))) {
+        if (!optionsEnded && s == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && s.startsWith(QLatin1String("--"))) {
             if (flags.contains(s)) {
                 a.options[s] = QStringLiteral("1");
             } else if (valued.contains(s)) {
@@ -58,7 +62,8 @@ QString Args::required(const QString& name) const
     return it->second;
 }
 
-Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err)
+Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err,
+                 bool jsonOutput)
     : clock(now), settings(settingsPath, QCoreApplication::applicationDirPath()), trace(prompter, clock),
       ctx(settings, clock, prompter, trace)
 {
@@ -68,14 +73,50 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
     trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
     trace.applyMode(ErrorTrace::modeFromSettings(settings));
     trace.setSilent(true);
-    prompter.echo = [&out, &err](const ScriptedPrompter::Record& r) {
+    prompter.echo = [&out, &err, jsonOutput](const ScriptedPrompter::Record& r) {
         if (r.kind != ScriptedPrompter::Kind::Message)
             return;
-        QTextStream& s = r.title == QLatin1String("Error") ? err : out;
+        QTextStream& s = jsonOutput || r.title == QLatin1String("Error") ? err : out;
         QString text = r.text;
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         s << text << Qt::endl;
     };
+}
+
+void Session::logBoxesTo(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Error(err::FileAccess,
+                    QStringLiteral("The messages file '%1' cannot be written: %2").arg(path, file->errorString()),
+                    QString(), Error::Category::File);
+    boxLog = std::move(file);
+    QFile* log = boxLog.get();
+    prompter.answered = [log](const ScriptedPrompter::Answered& a) {
+        log->write(QJsonDocument(boxJson(a)).toJson(QJsonDocument::Compact) + '\n');
+        log->flush();
+    };
+}
+
+QJsonObject boxJson(const ScriptedPrompter::Answered& a)
+{
+    QString icon;
+    switch (a.icon) {
+    case MsgIcon::Information: icon = QStringLiteral("information"); break;
+    case MsgIcon::Warning: icon = QStringLiteral("warning"); break;
+    case MsgIcon::Critical: icon = QStringLiteral("critical"); break;
+    case MsgIcon::Question: icon = QStringLiteral("question"); break;
+    case MsgIcon::None: icon = QStringLiteral("none"); break;
+    }
+    return {{QStringLiteral("kind"),
+             a.kind == ScriptedPrompter::Kind::Input ? QStringLiteral("input") : QStringLiteral("message")},
+            {QStringLiteral("title"), a.title},
+            {QStringLiteral("text"), a.text},
+            {QStringLiteral("icon"), icon},
+            {QStringLiteral("buttons"), QJsonArray::fromStringList(a.buttons)},
+            {QStringLiteral("default"), a.defaultAnswer},
+            {QStringLiteral("answer"), a.answer},
+            {QStringLiteral("queued"), a.queued}};
 }
 
 void printJson(QTextStream& out, const QJsonObject& o)

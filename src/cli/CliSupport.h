@@ -7,11 +7,13 @@
 #include "trace/ErrorTrace.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <map>
+#include <memory>
 
 // What every command of velkora-cli shares: argument parsing, the services of one
 // run and the output helpers.
@@ -28,7 +30,8 @@ struct Args {
     QStringList positional;
 
     // valued: options that take the next argument; flags: options without a value.
-    // Any other argument starting with "--" is a usage error.
+    // Any other argument starting with "--" is a usage error. After a "--" every
+    // argument is positional.
     static Args parse(const QStringList& in, const QStringList& valued, const QStringList& flags = {});
     bool has(const QString& name) const;
     QString value(const QString& name, const QString& fallback = QString()) const;
@@ -41,14 +44,30 @@ struct Args {
 // The services of one run: settings of the main program, the system clock, a
 // prompter that prints what the windows would show, and the error trace.
 struct Session {
+    // --messages: one JSON line per message box and input box (declared first so
+    // that it outlives the prompter, whose report writes to it).
+    std::unique_ptr<QFile> boxLog;
     FixedClock clock;
     ScriptedPrompter prompter;
     SettingsStore settings;
     ErrorTrace trace;
     AppContext ctx;
 
-    Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err);
+    // The texts of message boxes are echoed to out ("Error" boxes to err); with
+    // jsonOutput all go to err, so that out holds only the command's JSON.
+    Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err,
+            bool jsonOutput = false);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Appends to the file, for every message box and input box from now on, the line
+    // of boxJson(); an Error when the file cannot be opened.
+    void logBoxesTo(const QString& path);
 };
+
+// {"kind": "message"|"input", "title", "text", "icon": "information|warning|critical|
+// question|none", "buttons": [captions], "default", "answer", "queued": bool}
+QJsonObject boxJson(const ScriptedPrompter::Answered& a);
 
 // One compact JSON object on one line.
 void printJson(QTextStream& out, const QJsonObject& o);
