@@ -61,6 +61,13 @@ const char* const kUsage =
     "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
     "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
     "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
+    "  sales --db FOLDER [--status all|pending|finalized|reported|cancelled] [--rep N]\n"
+    "        [--customer TEXT] [--transid N]   the sales the sales list shows, in its order\n"
+    "  sale new --db FOLDER           add a new sale, print its ID\n"
+    "  sale show --db FOLDER --sale ID [--reveal]   every field of a sale (card and account\n"
+    "                                 numbers masked unless --reveal)\n"
+    "  sale set --db FOLDER --sale ID FIELD=VALUE...   change a sale as the Sales Editor does\n"
+    "  sale finalize|pending|delete --db FOLDER --sale ID   as the sales list's buttons do\n"
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "Commands that print results take --format text|json; with json, the texts of message boxes\n"
@@ -556,12 +563,10 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                                               QStringLiteral("--format")},
                                              {QStringLiteral("--print")}),
                                  session, out);
-#ifdef VK_CLI_SALES
         if (command == QLatin1String("sales"))
             return cmdSales(args, session, out);
         if (command == QLatin1String("sale"))
             return cmdSale(args, session, out);
-#endif
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

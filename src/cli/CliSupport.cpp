@@ -77,9 +77,7 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
         if (r.kind != ScriptedPrompter::Kind::Message)
             return;
         QTextStream& s = jsonOutput || r.title == QLatin1String("Error") ? err : out;
-        QString text = r.text;
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        s << text << Qt::endl;
+        s << oneLine(r.text) << Qt::endl;
     };
 }
 

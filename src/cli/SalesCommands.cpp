@@ -1,0 +1,416 @@
+// velkora-cli sales and sale: the sales list and the Sales Editor without a screen,
+// on the same core objects as their windows.
+#include "Commands.h"
+
+#include "common/Error.h"
+#include "common/VbText.h"
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "sales/SaleEditor.h"
+#include "sales/SalesList.h"
+#include "trace/SecretMask.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace vk::cli {
+
+namespace {
+
+QJsonValue jsonValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QJsonValue(QJsonValue::Null);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong();
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == std::floor(d) && std::fabs(d) < 9e15)
+            return static_cast<qint64>(d);
+        return d;
+    }
+    default: return v.toString();
+    }
+}
+
+// JSON objects whose keys keep the order they were added in (QJsonObject sorts
+// them): the fields in the order of the table and of the list's columns.
+class OrderedJson {
+public:
+    void add(const QString& key, const QJsonValue& v) { m_items.push_back({key, v}); }
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto& [key, v] : m_items)
+            parts << valueText(key) + QLatin1Char(':') + valueText(v);
+        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    const std::vector<std::pair<QString, QJsonValue>>& items() const { return m_items; }
+    static QString valueText(const QJsonValue& v)
+    {
+        const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(a.mid(1, a.size() - 2));
+    }
+
+private:
+    std::vector<std::pair<QString, QJsonValue>> m_items;
+};
+
+QString textValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return text::number(v.toDouble());
+    return v.toString();
+}
+
+// The database folder of --db, with its sales database.
+QString salesFolder(const Args& a)
+{
+    const QString folder = existingFolder(a.required(QStringLiteral("--db")));
+    if (!QFileInfo::exists(dbfile::path(folder, DbFile::Sales)))
+        throw Error(err::FileNotFound, QStringLiteral("No sales database (VKP.MDB) in '%1'.").arg(folder), QString(),
+                    Error::Category::File);
+    return folder;
+}
+
+long long saleId(const Args& a)
+{
+    bool ok = false;
+    const long long id = a.required(QStringLiteral("--sale")).toLongLong(&ok);
+    if (!ok || id <= 0)
+        throw UsageError{QStringLiteral("--sale takes a sale ID")};
+    return id;
+}
+
+Error noSale(long long id)
+{
+    return Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id), QString(),
+                 Error::Category::Data);
+}
+
+// The stored sale, every field by name; the payment details of the finance
+// database under "Finance", their card and account numbers masked unless revealed.
+OrderedJson storedSale(Session& s, long long id, bool reveal)
+{
+    Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
+    const auto rows = db.rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {id});
+    if (rows.empty())
+        throw noSale(id);
+    OrderedJson o;
+    for (int i = 0; i < rows[0].count(); ++i)
+        o.add(rows[0].fieldName(i), jsonValue(rows[0].value(i)));
+    QJsonValue finance(QJsonValue::Null);
+    const QString finPath = dbfile::path(s.ctx.dbFolder, DbFile::Finance);
+    if (QFileInfo::exists(finPath)) {
+        Database fin(finPath);
+        const auto f = fin.rows(QStringLiteral("SELECT * FROM [Finance] WHERE [DealID] = ? ORDER BY rowid LIMIT 1"), {id});
+        if (!f.empty()) {
+            QJsonObject p;
+            for (int i = 0; i < f[0].count(); ++i) {
+                const QString name = f[0].fieldName(i);
+                QJsonValue v = jsonValue(f[0].value(i));
+                if (!reveal && secret::isSecretName(name) && v.isString())
+                    v = secret::maskValue(name, v.toString());
+                p.insert(name, v);
+            }
+            finance = p;
+        }
+    }
+    o.add(QStringLiteral("Finance"), finance);
+    return o;
+}
+
+void printSale(QTextStream& out, const OrderedJson& sale, bool json)
+{
+    if (json) {
+        out << sale.text() << Qt::endl;
+        return;
+    }
+    for (const auto& [key, value] : sale.items()) {
+        if (key != QLatin1String("Finance")) {
+            out << key << ": " << textValue(value.toVariant()) << Qt::endl;
+            continue;
+        }
+        const QJsonObject fin = value.toObject();
+        for (auto it = fin.begin(); it != fin.end(); ++it)
+            out << "Finance " << it.key() << ": " << textValue(it.value().toVariant()) << Qt::endl;
+    }
+}
+
+int statusIndex(const QString& name)
+{
+    const QStringList names = {QStringLiteral("all"), QStringLiteral("pending"), QStringLiteral("finalized"),
+                               QStringLiteral("reported"), QStringLiteral("cancelled")};
+    const int i = static_cast<int>(names.indexOf(name.toLower()));
+    if (i < 0)
+        throw UsageError{QStringLiteral("--status takes all, pending, finalized, reported or cancelled")};
+    return i;
+}
+
+// The list on the sale of that ID, whatever the remembered filter.
+void selectSale(sales::SalesList& list, long long id)
+{
+    if (!list.load())
+        throw Error(err::Database, QStringLiteral("The sales database could not be opened."));
+    list.chooseStatus(static_cast<int>(sales::StatusFilter::All));
+    if (!list.selectId(id))
+        throw noSale(id);
+}
+
+int cmdSaleNew(const Args& a, Session& s, QTextStream& out)
+{
+    const bool json = a.json();
+    s.ctx.dbFolder = salesFolder(a);
+    sales::SalesList list(s.ctx);
+    if (!list.load())
+        throw Error(err::Database, QStringLiteral("The sales database could not be opened."));
+    const std::optional<long long> id = list.addNewSale();
+    if (!id)
+        throw Error(err::Database, QStringLiteral("The new sale could not be stored."));
+    if (json)
+        printJson(out, {{QStringLiteral("ID"), *id}});
+    else
+        out << "Sale " << *id << " added." << Qt::endl;
+    return 0;
+}
+
+int cmdSaleStatus(const Args& a, Session& s, QTextStream& out, bool finalize)
+{
+    const bool json = a.json();
+    s.ctx.dbFolder = salesFolder(a);
+    const long long id = saleId(a);
+    sales::SalesList list(s.ctx);
+    selectSale(list, id);
+    const int row = list.currentRow();
+    if (text::val(textValue(list.value(row, 4))) > 0)
+        throw Error(err::InvalidArgument,
+                    QStringLiteral("Sale %1 has been transmitted to the Host; it can no longer be marked or un-marked.")
+                        .arg(id),
+                    QString(), Error::Category::Data);
+    const bool isFinal = text::val(textValue(list.value(row, 2))) == 1;
+    bool ok = true;
+    if (finalize != isFinal)
+        ok = list.markFinalized();
+    Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
+    const QVariant status = db.scalar(QStringLiteral("SELECT [Status] FROM [Deal] WHERE [ID] = ?"), {id});
+    if (json)
+        printJson(out, {{QStringLiteral("ID"), id}, {QStringLiteral("Status"), jsonValue(status)}});
+    else if (ok)
+        out << "Sale " << id << (text::val(textValue(status)) == 1 ? " is finalized." : " is pending.") << Qt::endl;
+    return ok ? 0 : 1;
+}
+
+int cmdSaleDelete(const Args& a, Session& s, QTextStream& out)
+{
+    const bool json = a.json();
+    s.ctx.dbFolder = salesFolder(a);
+    const long long id = saleId(a);
+    sales::SalesList list(s.ctx);
+    selectSale(list, id);
+    const bool deleted = list.deleteCurrent();
+    if (json)
+        printJson(out, {{QStringLiteral("ID"), id}, {QStringLiteral("deleted"), deleted}});
+    else if (deleted)
+        out << "Sale " << id << " deleted." << Qt::endl;
+    return deleted ? 0 : 1;
+}
+
+sales::PeopleIndex peopleIndexOf(const QString& field, bool* found)
+{
+    const QStringList fields = {QStringLiteral("Buyer ID"), QStringLiteral("Rep ID"), QStringLiteral("Lien ID"),
+                                QStringLiteral("Dealer ID")};
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(field, Qt::CaseInsensitive) == 0) {
+            *found = true;
+            return static_cast<sales::PeopleIndex>(i);
+        }
+    *found = false;
+    return sales::PeopleIndex::Buyer;
+}
+
+int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
+{
+    const bool json = a.json();
+    s.ctx.dbFolder = salesFolder(a);
+    const long long id = saleId(a);
+    if (a.positional.isEmpty())
+        throw UsageError{QStringLiteral("sale set takes FIELD=VALUE assignments")};
+    struct Assignment {
+        QString field;
+        QString value;
+    };
+    std::vector<Assignment> assignments;
+    for (const QString& p : a.positional) {
+        const qsizetype eq = p.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw UsageError{QStringLiteral("not a FIELD=VALUE assignment: ") + p};
+        assignments.push_back({p.left(eq).trimmed(), p.mid(eq + 1)});
+    }
+
+    sales::SaleEditor editor(s.ctx);
+    editor.load();
+    if (!editor.setDBs(id))
+        throw noSale(id);
+    editor.activate();
+    auto fail = [](const QString& why) {
+        return Error(err::InvalidArgument, why, QString(), Error::Category::Data);
+    };
+    if (editor.isReported()) {
+        s.ctx.prompter().message(sales::SaleEditor::reportedReason(), QStringLiteral("Notice"), MsgIcon::Information,
+                                 MsgButtons::Ok);
+        return 1;
+    }
+    // Every assignment goes into the editor first; the sale is stored only when all
+    // of them were taken.
+    bool peopleChanged = false;
+    bool buyerNameGiven = false;
+    for (const Assignment& as : assignments) {
+        if (as.field.compare(QLatin1String("Opt20"), Qt::CaseInsensitive) == 0) {
+            const bool on = text::val(as.value) != 0 || text::toBool(as.value);
+            editor.setLockRep(on);
+            if (editor.lockRep() != on)
+                throw fail(QStringLiteral("Lock Rep stays on: turning it off takes the manager password in the Sales "
+                                          "Editor."));
+        }
+    }
+    for (const Assignment& as : assignments) {
+        if (as.field.compare(QLatin1String("Opt20"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!sales::SaleEditor::isBoundField(as.field))
+            throw fail(QStringLiteral("'%1' is not a field of the Sales Editor.").arg(as.field));
+        bool person = false;
+        const sales::PeopleIndex index = peopleIndexOf(as.field, &person);
+        if (person) {
+            bool ok = false;
+            const long long personId = as.value.trimmed().isEmpty() ? 0 : as.value.trimmed().toLongLong(&ok);
+            if (!as.value.trimmed().isEmpty() && !ok)
+                throw fail(QStringLiteral("%1 takes a record number, not '%2'.").arg(as.field, as.value));
+            if (index == sales::PeopleIndex::Representative && !editor.repFrameEnabled())
+                throw fail(QStringLiteral("The representative is locked (Lock Rep)."));
+            if (!editor.choosePerson(index, personId))
+                throw fail(QStringLiteral("There is no record %1 for %2.").arg(personId).arg(as.field));
+            peopleChanged = true;
+            continue;
+        }
+        if (as.field.compare(QLatin1String("Buyer Last Name"), Qt::CaseInsensitive) == 0)
+            buyerNameGiven = true;
+        QString why;
+        if (as.field.compare(QLatin1String("Car_Model"), Qt::CaseInsensitive) == 0)
+            editor.setModelText(as.value);
+        if (!editor.setText(as.field, as.value, &why))
+            throw fail(why);
+    }
+    // As when a people combo is left: the buyer's name and the sale date go with it.
+    if (peopleChanged && !buyerNameGiven)
+        editor.updateBuyer();
+    if (!editor.close()) {
+        if (!json)
+            out << "Sale " << id << " was not saved." << Qt::endl;
+        return 1;
+    }
+    if (json)
+        printSale(out, storedSale(s, id, false), true);
+    else
+        out << "Sale " << id << " saved." << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int cmdSales(const QStringList& args, Session& s, QTextStream& out)
+{
+    const Args a = Args::parse(args,
+                               {QStringLiteral("--db"), QStringLiteral("--status"), QStringLiteral("--rep"),
+                                QStringLiteral("--customer"), QStringLiteral("--transid"), QStringLiteral("--format")});
+    const bool json = a.json();
+    if (!a.positional.isEmpty())
+        throw UsageError{QStringLiteral("sales takes no further arguments")};
+    s.ctx.dbFolder = salesFolder(a);
+    sales::SalesList list(s.ctx);
+    if (!list.load())
+        throw Error(err::Database, QStringLiteral("The sales database could not be opened."));
+    if (a.has(QStringLiteral("--status")))
+        list.chooseStatus(statusIndex(a.value(QStringLiteral("--status"))));
+    if (a.has(QStringLiteral("--customer")))
+        list.setCustomerName(a.value(QStringLiteral("--customer")));
+    if (a.has(QStringLiteral("--rep")))
+        list.setRepId(a.value(QStringLiteral("--rep")));
+    if (a.has(QStringLiteral("--transid")))
+        list.setTransId(a.value(QStringLiteral("--transid")));
+
+    const auto& columns = sales::saleColumns();
+    if (json) {
+        QStringList rows;
+        for (int r = 0; r < list.rowCount(); ++r) {
+            OrderedJson o;
+            for (int c = 0; c < sales::SaleColumnCount; ++c)
+                o.add(QLatin1String(columns[static_cast<size_t>(c)].field), jsonValue(list.value(r, c)));
+            rows << o.text();
+        }
+        out << "{\"sales\":[" << rows.join(QLatin1Char(',')) << "],\"count\":" << list.rowCount() << "}" << Qt::endl;
+        return 0;
+    }
+    QStringList header;
+    for (int c = 0; c < sales::SaleColumnCount; ++c)
+        if (list.columnVisible(c))
+            header << QLatin1String(columns[static_cast<size_t>(c)].caption);
+    out << header.join(QLatin1Char('\t')) << Qt::endl;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < sales::SaleColumnCount; ++c) {
+            if (!list.columnVisible(c))
+                continue;
+            const QVariant v = list.value(r, c);
+            cells << (c == 1 || c == 6 ? text::getStringDate(v) : textValue(v));
+        }
+        out << cells.join(QLatin1Char('\t')) << Qt::endl;
+    }
+    out << list.countText() << Qt::endl;
+    return 0;
+}
+
+int cmdSale(const QStringList& args, Session& s, QTextStream& out)
+{
+    if (args.isEmpty())
+        throw UsageError{QStringLiteral("sale takes new, show, set, finalize, pending or delete")};
+    const QString sub = args.first();
+    const QStringList rest = args.mid(1);
+    const QStringList common = {QStringLiteral("--db"), QStringLiteral("--sale"), QStringLiteral("--format")};
+    if (sub == QLatin1String("new")) {
+        const Args a = Args::parse(rest, {QStringLiteral("--db"), QStringLiteral("--format")});
+        if (!a.positional.isEmpty())
+            throw UsageError{QStringLiteral("sale new takes no further arguments")};
+        return cmdSaleNew(a, s, out);
+    }
+    if (sub == QLatin1String("show")) {
+        const Args a = Args::parse(rest, common, {QStringLiteral("--reveal")});
+        const bool json = a.json();
+        if (!a.positional.isEmpty())
+            throw UsageError{QStringLiteral("sale show takes no further arguments")};
+        s.ctx.dbFolder = salesFolder(a);
+        printSale(out, storedSale(s, saleId(a), a.has(QStringLiteral("--reveal"))), json);
+        return 0;
+    }
+    if (sub == QLatin1String("set"))
+        return cmdSaleSet(Args::parse(rest, common), s, out);
+    if (sub == QLatin1String("finalize") || sub == QLatin1String("pending") || sub == QLatin1String("delete")) {
+        const Args a = Args::parse(rest, common);
+        if (!a.positional.isEmpty())
+            throw UsageError{QStringLiteral("sale %1 takes no further arguments").arg(sub)};
+        if (sub == QLatin1String("delete"))
+            return cmdSaleDelete(a, s, out);
+        return cmdSaleStatus(a, s, out, sub == QLatin1String("finalize"));
+    }
+    throw UsageError{QStringLiteral("unknown sale command ") + sub};
+}
+
+} // namespace vk::cli
