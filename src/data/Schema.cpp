@@ -113,7 +113,8 @@ constexpr FieldDef kDeal[] = {
     {"ClassListCode", T::Text, 20, "''", 22},
     {"ActualRCC", T::Text, 20, "''", 22},
 };
-constexpr IndexDef kDealIdx[] = {{"Deal_Status", "Status"}};
+// The sales list finds a buyer's name prefix through its index.
+constexpr IndexDef kDealIdx[] = {{"Deal_Status", "Status"}, {"Deal_BuyerLastName", "Buyer Last Name"}};
 
 constexpr FieldDef kCustomers[] = {
     {"ID", T::Counter},
@@ -549,10 +550,12 @@ QString createTableSql(const TableDef& t, int uptoStep)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), cols.join(QStringLiteral(", ")));
 }
 
-QString createIndexSql(const TableDef& t, const IndexDef& i)
+QString createIndexSql(const TableDef& t, const IndexDef& i, bool ifNotExists)
 {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(i.name), quoted(t.name), quoted(i.field));
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
+             ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), quoted(i.name), quoted(t.name),
+             quoted(i.field));
 }
 
 void create(Database& db, DbFile file, int uptoStep)

@@ -63,7 +63,7 @@ const FieldDef* field(const TableDef& table, QAnyStringView name);
 // SQL column definition of a field: quoted name, type, collation and default.
 QString columnSql(const FieldDef& f);
 QString createTableSql(const TableDef& t, int uptoStep);
-QString createIndexSql(const TableDef& t, const IndexDef& i);
+QString createIndexSql(const TableDef& t, const IndexDef& i, bool ifNotExists = false);
 
 // Creates the tables of a database file. With uptoStep = the last step the file
 // gets the current schema; with 0 it gets the schema from before any upgrade step

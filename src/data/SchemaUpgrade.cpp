@@ -91,6 +91,7 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
     });
 
     // The steps ignore their errors, so this procedure never reports one.
+    ensureIndexes();
     const bool current = isCurrent();
     if (current && !doIt.value_or(false))
         return result;
@@ -161,6 +162,26 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
 
     result.descriptions = updateDescriptions();
     return result;
+}
+
+void SchemaUpgrade::ensureIndexes()
+{
+    for (DbFile f : {DbFile::Sales, DbFile::Program, DbFile::StateMatrix, DbFile::Finance}) {
+        const QString path = dbfile::path(m_ctx.dbFolder, f);
+        if (!QFileInfo::exists(path))
+            continue;
+        Procedure::ignoreErrors([&] {
+            Database db(path);
+            for (const TableDef& t : schema::tables()) {
+                if (t.file != f || t.indexes.empty() || !db.hasTable(QLatin1String(t.name)))
+                    continue;
+                const QStringList fields = db.fieldNames(QLatin1String(t.name));
+                for (const IndexDef& i : t.indexes)
+                    if (fields.contains(QLatin1String(i.field), Qt::CaseInsensitive))
+                        Procedure::ignoreErrors([&] { db.exec(schema::createIndexSql(t, i, true)); });
+            }
+        });
+    }
 }
 
 int SchemaUpgrade::updateDescriptions()

@@ -31,6 +31,10 @@ public:
 
     bool isCurrent();
 
+    // Creates the indexes of the current schema that a file lacks (files made
+    // before an index was added); errors are ignored.
+    void ensureIndexes();
+
 private:
     AppContext& m_ctx;
 };

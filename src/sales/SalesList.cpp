@@ -62,6 +62,21 @@ QVariant numberParam(double v)
     return v;
 }
 
+// The part of a typed name before any wild card, lower-cased as the name index
+// compares, when it is printable ASCII; empty otherwise.
+QString plainPrefix(const QString& typed)
+{
+    QString lead;
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            break;
+        if (c.unicode() < 0x20 || c.unicode() > 0x7D)
+            return {};
+        lead += c.toLower();
+    }
+    return lead;
+}
+
 } // namespace
 
 const std::array<SaleColumn, SaleColumnCount>& saleColumns()
@@ -173,6 +188,15 @@ void SalesList::buildList()
         // A prefix match on the buyer's name; "*" and "?" keep their meaning, and a
         // sale without a buyer's name is listed like one with an empty name.
         if (!m_customerName.isEmpty()) {
+            // A plain prefix also narrows the rows through the name's index; the
+            // match itself stays the LIKE.
+            const QString lead = plainPrefix(m_customerName);
+            if (!lead.isEmpty()) {
+                QString next = lead;
+                next[next.size() - 1] = QChar(next.back().unicode() + 1);
+                where << QStringLiteral("[Buyer Last Name] >= ? and [Buyer Last Name] < ?");
+                m_params << lead << next;
+            }
             where << QStringLiteral("COALESCE([Buyer Last Name], '') Like ?");
             m_params << m_customerName + QLatin1Char('*');
         }

@@ -140,7 +140,7 @@ TEST_F(SalesListFixture, FiltersByStatusNameRepAndTransId)
     // The query holds the typed values only as parameters.
     list.setCustomerName(QStringLiteral("O'BRIEN"));
     EXPECT_FALSE(list.recordSource().contains(QStringLiteral("BRIEN")));
-    EXPECT_EQ(list.parameters(), QVariantList{QStringLiteral("O'BRIEN*")});
+    EXPECT_TRUE(list.parameters().contains(QStringLiteral("O'BRIEN*")));
 }
 
 TEST_F(SalesListFixture, HeaderSortTogglesAndTheOrderSurvivesReopening)
@@ -362,4 +362,25 @@ TEST_F(SalesListFixture, GridWidthsAreSavedPerColumn)
     list.saveGridLayout(widths);
     EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Grid Column 12")), QStringLiteral("620"));
     EXPECT_EQ(SalesList(*env.ctx).gridLayout(), widths);
+}
+
+TEST_F(SalesListFixture, NamePrefixIgnoresLetterCaseAlsoBeyondAscii)
+{
+    const long long lower = add({"mcdonald", 0, 0, false, 0, "N/A"});
+    const long long upper = add({"MCBRIDE", 0, 0, false, 0, "N/A"});
+    const long long umlaut = add({"ÖZTÜRK", 0, 0, false, 0, "N/A"});
+    const long long brace = add({"MC}", 0, 0, false, 0, "N/A"});
+    SalesList list(*env.ctx);
+    ASSERT_TRUE(list.load());
+    const struct {
+        const char* typed;
+        std::vector<long long> expected;
+    } cases[] = {
+        {"MC", {lower, upper, brace}}, {"mcd", {lower}}, {"öz", {umlaut}}, {"ÖZT", {umlaut}},
+        {"MC}", {brace}},              {"M_B", {upper}}, {"Z", {}},
+    };
+    for (const auto& c : cases) {
+        list.setCustomerName(QString::fromUtf8(c.typed));
+        EXPECT_EQ(ids(list), c.expected) << c.typed;
+    }
 }
