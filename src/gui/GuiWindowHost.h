@@ -12,6 +12,7 @@ public:
     explicit GuiWindowHost(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     void showConditionTester(rules::ConditionTester& tester) override;
+    bool showPersonDialog(people::PersonEditor& editor) override;
 
 private:
     QWidget* m_parent;
