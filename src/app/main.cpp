@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     vk::AppContext ctx(settings, clock, prompter, trace);
     ctx.programFolder = programFolder;
     ctx.windows = &windows;
+    windows.setContext(&ctx);
     trace.setProgramInfo(QApplication::applicationFilePath(), QApplication::applicationVersion());
     trace.setEndProgram([] { std::_Exit(EXIT_FAILURE); });
 

@@ -2,6 +2,7 @@
 
 #include "people/ui/PersonDialog.h"
 #include "rules/ui/TesterWindow.h"
+#include "shell/ui/PasswordDialog.h"
 
 namespace vk {
 
@@ -9,6 +10,15 @@ void GuiWindowHost::showConditionTester(rules::ConditionTester& tester)
 {
     rules::TesterWindow window(tester, m_parent);
     window.exec();
+}
+
+bool GuiWindowHost::passwordRequired()
+{
+    if (!m_ctx)
+        return false;
+    PasswordDialog dialog(*m_ctx, m_parent);
+    dialog.exec();
+    return dialog.accepted();
 }
 
 bool GuiWindowHost::showPersonDialog(people::PersonEditor& editor)
