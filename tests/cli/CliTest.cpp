@@ -422,8 +422,9 @@ TEST(Cli, AnswersAreTakenInOrderAndEveryBoxIsLogged)
     const QByteArray firstLine = f.readLine();
     EXPECT_TRUE(firstLine.contains(R"("text":"First line\r\nSecond line\rThird")")) << firstLine.toStdString();
     EXPECT_FALSE(firstLine.contains(": "));
-    // The texts of the boxes were echoed to standard output.
-    EXPECT_TRUE(o.contains(QStringLiteral("First line\n\nSecond line\nThird\n")));
+    // The texts of the boxes were echoed to standard output, one line break for each
+    // CR LF or CR.
+    EXPECT_TRUE(o.contains(QStringLiteral("First line\nSecond line\nThird\n")));
 }
 
 TEST(Cli, GlobalAnswersAndMessagesFileOnARepairThatFails)
