@@ -8,6 +8,8 @@
 #include "shell/SettingsStore.h"
 #include "shell/ShellModels.h"
 #include "data/ProgramData.h"
+#include "sales/ui/QuotesWindow.h"
+#include "sales/ui/SaleEditorWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -262,10 +264,27 @@ void MainWindow::clickItem(const QString& key)
         openChild(new DefaultsWindow(m_ctx, *this));
         return;
     }
+    if (key == QLatin1String("Warranties")) {
+        openSalesList();
+        return;
+    }
     if (openItem && openItem(key))
         return;
     // The windows of the other items come with later parts of the program.
     showBackground();
+}
+
+sales::QuotesWindow* MainWindow::openSalesList()
+{
+    auto* list = new sales::QuotesWindow(m_ctx);
+    QMdiSubWindow* sub = openChild(list);
+    // The list and the editor replace each other.
+    list->openEditor = [this, sub](long long id) {
+        auto* editor = new sales::SaleEditorWindow(m_ctx, id);
+        sub->close();
+        openChild(editor);
+    };
+    return list;
 }
 
 void MainWindow::showBackground()

@@ -16,6 +16,9 @@ class QTimer;
 namespace vk {
 
 class AppContext;
+namespace sales {
+class QuotesWindow;
+}
 
 // mdiVK: the frame with the navigation bar, the status bar and the child windows.
 class MainWindow : public QMainWindow {
@@ -43,6 +46,8 @@ public:
     void clickItem(const QString& key);
 
     void showBackground();
+    // "Warranty Sales": the sales list, which opens the Sales Editor in its place.
+    sales::QuotesWindow* openSalesList();
     // Opens a child window (the window takes ownership).
     QMdiSubWindow* openChild(QWidget* widget, bool maximized = true);
     // False when a window refused to close.

@@ -1,0 +1,190 @@
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
+#include "gui/GuiWindowHost.h"
+#include "people/ui/PersonDialog.h"
+#include "sales/ui/QuotesWindow.h"
+#include "sales/ui/SaleEditorWindow.h"
+#include "shell/ui/MainWindow.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vk;
+using namespace vk::sales;
+using test::TestEnv;
+
+// QtTest's QTRY_ macros report to a log GoogleTest does not read: wait, then compare.
+#define WAIT_EXPECT_EQ(actual, expected)                                      \
+    do {                                                                      \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000); \
+        EXPECT_EQ(actual, expected);                                          \
+    } while (false)
+
+namespace {
+
+struct SalesWindows : ::testing::Test {
+    TestEnv env;
+    GuiWindowHost host;
+    std::unique_ptr<Database> db;
+
+    void SetUp() override
+    {
+        createDatabaseFiles(env.dbFolder());
+        host.setContext(env.ctx.get());
+        env.ctx->windows = &host;
+        db = std::make_unique<Database>(dbfile::path(env.dbFolder(), DbFile::Sales));
+    }
+    template <class T>
+    static T* open(MainWindow& w)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QMdiSubWindow* sub : w.mdiArea()->subWindowList())
+            if (auto* t = qobject_cast<T*>(sub->widget()))
+                return t;
+        return nullptr;
+    }
+    long long addSale(const char* buyer, int status, long long transId, const char* cert)
+    {
+        db->exec(QStringLiteral("INSERT INTO [Deal] ([Buyer Last Name], [Status], [TransID], [Cancelled], "
+                                "[Warranty Certificate]) VALUES (?, ?, ?, ?, ?)"),
+                 {QString::fromUtf8(buyer), status, transId, transId > 0 ? -1 : 0, QString::fromUtf8(cert)});
+        return db->lastInsertId();
+    }
+};
+
+} // namespace
+
+TEST_F(SalesWindows, ASaleAddedFromTheListIsStoredWhenTheEditorCloses)
+{
+    MainWindow w(*env.ctx);
+    w.resize(1200, 850);
+    w.show();
+    w.clickItem(QStringLiteral("Warranties"));
+    QuotesWindow* list = open<QuotesWindow>(w);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->labCount->text(), QStringLiteral("Records = 0"));
+
+    list->Command1->click();  // "&Add New Sale"
+    EXPECT_EQ(open<QuotesWindow>(w), nullptr);
+    SaleEditorWindow* editor = open<SaleEditorWindow>(w);
+    ASSERT_NE(editor, nullptr);
+    const long long id = editor->editor().id();
+    ASSERT_GT(id, 0);
+
+    // A new buyer through the compact dialog of the Options menu.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<people::PersonDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add New Customer Record"));
+        dialog->box(QStringLiteral("Last Name"))->setFocus();
+        QTest::keyClicks(dialog->box(QStringLiteral("Last Name")), QStringLiteral("okafor"));
+        QTest::keyClicks(dialog->box(QStringLiteral("First Name")), QStringLiteral("ada"));
+        dialog->doneButton()->click();
+    });
+    editor->findChild<QToolButton*>(QStringLiteral("cmdAction0"))->click();
+    QAction* add = editor->findChild<QAction*>(QStringLiteral("mnuAdd"));
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    auto* buyer = editor->findChild<QComboBox*>(QStringLiteral("dbcDealIDs0"));
+    ASSERT_NE(buyer, nullptr);
+    WAIT_EXPECT_EQ(editor->editor().personText(PeopleIndex::Buyer), QStringLiteral("OKAFOR"));
+
+    auto* vin = editor->findChild<QLineEdit*>(QStringLiteral("txtVin"));
+    vin->setFocus();
+    QTest::keyClicks(vin, QStringLiteral("1hgcm82633a004352"));
+
+    // Back to the list through the navigation bar: the editor stores the sale.
+    w.clickItem(QStringLiteral("Warranties"));
+    EXPECT_EQ(open<SaleEditorWindow>(w), nullptr);
+    list = open<QuotesWindow>(w);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->labCount->text(), QStringLiteral("Records = 1"));
+    EXPECT_EQ(list->dbgQuotes->model()->index(0, 7).data().toString(), QStringLiteral("OKAFOR"));
+    EXPECT_EQ(list->dbgQuotes->model()->index(0, 11).data().toString(), QStringLiteral("1HGCM82633A004352"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT [Warranty Certificate] FROM [Deal] WHERE [ID] = ?"), {id}).toString(),
+              QStringLiteral("N/A"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM [Customers] WHERE [Last Name] = 'OKAFOR'")).toInt(), 1);
+}
+
+TEST_F(SalesWindows, TheListsFilterRowButtonsAndSettings)
+{
+    const long long pending = addSale("OBRIEN", 0, 0, "N/A");
+    const long long sent = addSale("SENT", 1, 5001, "1001");
+    const long long ready = addSale("OWENS", 0, 0, "1002");
+    {
+        QuotesWindow list(*env.ctx);
+        list.resize(1000, 600);
+        list.show();
+        EXPECT_EQ(list.windowTitle(), QStringLiteral("Warranty Sales"));
+        EXPECT_EQ(list.labCount->text(), QStringLiteral("Records = 3"));
+        EXPECT_FALSE(list.dbgQuotes->isColumnHidden(4));
+        EXPECT_TRUE(list.dbgQuotes->isColumnHidden(5));
+
+        // Typed characters become capitals and filter at once.
+        list.Text1->setFocus();
+        QTest::keyClicks(list.Text1, QStringLiteral("o"));
+        EXPECT_EQ(list.Text1->text(), QStringLiteral("O"));
+        EXPECT_EQ(list.labCount->text(), QStringLiteral("Records = 2"));
+        list.Command4->click();  // "&Clear"
+        EXPECT_EQ(list.labCount->text(), QStringLiteral("Records = 3"));
+
+        // A Trans-ID shows the status "Finalized and Transmitted".
+        QTest::keyClicks(list.txtTransID, QStringLiteral("5001"));
+        EXPECT_EQ(list.cboStatus->currentText(), QStringLiteral("Finalized and Transmitted"));
+        EXPECT_EQ(list.labCount->text(), QStringLiteral("Records = 1"));
+        EXPECT_FALSE(list.Command6->isEnabled());  // transmitted
+
+        list.cboStatus->setCurrentIndex(4);
+        Q_EMIT list.cboStatus->activated(4);
+        EXPECT_TRUE(list.dbgQuotes->isColumnHidden(4));
+        EXPECT_FALSE(list.dbgQuotes->isColumnHidden(5));
+        EXPECT_TRUE(list.txtTransID->text().isEmpty());
+        list.cboStatus->setCurrentIndex(0);
+        Q_EMIT list.cboStatus->activated(0);
+
+        // Marking a sale with a certificate finalized changes the caption.
+        list.dbgQuotes->selectRow(list.list().rowOf(ready));
+        EXPECT_EQ(list.Command6->text(), QStringLiteral("Mark as Finalized"));
+        list.Command6->click();
+        EXPECT_EQ(list.Command6->text(), QStringLiteral("Un-Mark as Finalized"));
+        EXPECT_EQ(list.dbgQuotes->model()->index(list.list().rowOf(ready), 2).data().toString(), QStringLiteral("Yes"));
+
+        // Delete asks first; the scripted answer is Yes.
+        list.dbgQuotes->selectRow(list.list().rowOf(pending));
+        env.prompter.queueMessageAnswer(MsgAnswer::Yes);
+        list.Command2->click();
+        EXPECT_EQ(env.prompter.messages().last(), QStringLiteral("(OBRIEN)\r\nDelete This Record? Are You Sure?"));
+        EXPECT_EQ(list.labCount->text(), QStringLiteral("Records = 2"));
+
+        // A header click sorts descending first.
+        list.dbgQuotes->horizontalHeader()->sectionClicked(0);
+        EXPECT_EQ(list.dbgQuotes->model()->index(0, 0).data().toString(), QString::number(ready));
+        list.dbgQuotes->setColumnWidth(7, 300);
+        list.dbgQuotes->selectRow(list.list().rowOf(sent));
+        list.close();
+    }
+    EXPECT_EQ(env.settings->read(QStringLiteral("Sales"), QStringLiteral("Sorting")), QStringLiteral(" ORDER BY [ID] DESC"));
+    EXPECT_EQ(env.settings->read(QStringLiteral("Sales"), QStringLiteral("LastRecord")), QString::number(sent));
+    EXPECT_NE(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Grid Column 7")), QStringLiteral("0"));
+
+    // Reopened: the same order and the same current sale.
+    QuotesWindow again(*env.ctx);
+    again.show();
+    EXPECT_EQ(again.dbgQuotes->model()->index(0, 0).data().toString(), QString::number(ready));
+    EXPECT_EQ(again.dbgQuotes->currentIndex().row(), again.list().rowOf(sent));
+}
