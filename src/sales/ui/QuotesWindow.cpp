@@ -23,7 +23,7 @@ namespace vk::sales {
 namespace {
 
 // The designed widths of the columns, in twips.
-constexpr int kDesignedTwips[SaleColumnCount] = {700, 1100, 900, 1300, 1000, 1000, 1100, 2000, 700, 1400, 1500, 2300, 800};
+constexpr int kDesignedTwips[SaleColumnCount] = {700, 1350, 900, 1300, 1000, 1000, 1350, 2000, 700, 1400, 1500, 2300, 800};
 
 QString shown(int column, const QVariant& v)
 {
