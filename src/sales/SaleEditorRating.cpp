@@ -66,12 +66,6 @@ void SaleEditor::getExpiration()
     Procedure proc(m_ctx.trace(), QStringLiteral("frmInfo"), QStringLiteral("Sub GetExpiration"));
 }
 
-void SaleEditor::getVinInfo()
-{
-    // Decoding the VIN into the vehicle fields.
-    Procedure proc(m_ctx.trace(), QStringLiteral("frmQuote_Edit1"), QStringLiteral("Sub GetVinInfo"));
-}
-
 void SaleEditor::showClassTrace()
 {
     // Developer mode: how the vehicle class was found.
