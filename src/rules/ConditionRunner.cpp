@@ -19,10 +19,9 @@ namespace {
 
 const QString kSection = QStringLiteral("\u00A7");
 
-QString fieldText(const QString& name, const QVariant& v)
+// A field's value as a variant converts to text; f is the field's definition, when known.
+QString fieldText(const FieldDef* f, const QVariant& v)
 {
-    const TableDef* deal = schema::table(DbFile::Sales, u"Deal");
-    const FieldDef* f = deal ? schema::field(*deal, name) : nullptr;
     if (f && f->type == FieldType::YesNo)
         return text::val(v.toString()) != 0.0 ? QStringLiteral("True") : QStringLiteral("False");
     if (f && f->type == FieldType::Date) {
@@ -64,25 +63,29 @@ std::optional<int> wholeClass(const ScriptValue& v)
 
 } // namespace
 
-std::vector<QString> itemValues(const std::vector<ConditionItem>& items, const QSqlRecord& deal)
+std::vector<ItemValue> itemValues(const std::vector<ConditionItem>& items, const QSqlRecord& deal)
 {
-    std::vector<QString> values;
+    const TableDef* dealTable = schema::table(DbFile::Sales, u"Deal");
+    std::vector<ItemValue> values;
     values.reserve(items.size());
     for (const ConditionItem& item : items) {
-        QString value = kSection;
+        ItemValue value{kSection, false};
         if (item.type == Database) {
             const QString name = strippedOuter(item.text);
             const int idx = deal.indexOf(name);
-            if (idx >= 0 && !deal.isNull(idx))
-                value = fieldText(name, deal.value(idx));
+            if (idx >= 0 && !deal.isNull(idx)) {
+                const FieldDef* f = dealTable ? schema::field(*dealTable, name) : nullptr;
+                value.text = fieldText(f, deal.value(idx));
+                value.yesNo = f && f->type == FieldType::YesNo;
+            }
         }
         values.push_back(value);
     }
     return values;
 }
 
-ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QString& groupId, long long dealId,
-                                                          bool printConditions)
+ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QString& groupId, const QSqlRecord& deal,
+                                                          std::vector<AddOnMark>& addOns, bool printConditions)
 {
     Outcome out;
     Procedure proc(m_ctx.trace(), QStringLiteral("Info"), QStringLiteral("Sub Check_Conditions"), [&] {
@@ -99,65 +102,36 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
         groupId = QStringLiteral("0");
     int running = wholeClass(ScriptValue::fromDouble(text::val(vClass))).value_or(0);
 
-    struct Condition {
-        QString formula;
-    };
-    std::vector<Condition> conditions;
+    QStringList conditions;
     Procedure::ignoreErrors([&] {
         vk::Database prog(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         QSqlQuery q = prog.exec(QStringLiteral("SELECT [Condition] FROM [Conditions] WHERE [GroupID] = ? "
                                                "ORDER BY [Priority] Asc, rowid Asc"),
                                 {text::val(groupId)});
         while (q.next())
-            conditions.push_back({text::str(q.value(0))});
-    });
-    if (conditions.empty())
-        return out;
-
-    std::unique_ptr<vk::Database> sales;
-    QSqlRecord deal;
-    struct AddOnRow {
-        QVariant rowid;
-        double id;
-    };
-    std::vector<AddOnRow> addOns;
-    Procedure::ignoreErrors([&] {
-        sales = std::make_unique<vk::Database>(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
-        const auto rows = sales->rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {dealId});
-        if (!rows.empty())
-            deal = rows.front();
-        QSqlQuery q = sales->exec(QStringLiteral("SELECT rowid, [ID] FROM [AddOns] WHERE [DealID] = ? AND [GroupID] = ? "
-                                                 "ORDER BY [ID] Asc, rowid Asc"),
-                                  {dealId, text::val(groupId)});
-        while (q.next())
-            addOns.push_back({q.value(0), q.value(1).toDouble()});
+            conditions << text::str(q.value(0));
     });
 
-    std::unique_ptr<vk::Database::Transaction> tx;
     auto mark = [&](const QString& item, int selected, int nc) {
-        if (item == QLatin1String("0") || !sales)
+        if (item == QLatin1String("0"))
             return;
         bool ok = false;
         const double id = item.toDouble(&ok);
         if (!ok)
             return;
-        for (const AddOnRow& row : addOns) {
+        for (AddOnMark& row : addOns) {
             if (row.id != id)
                 continue;
-            Procedure::ignoreErrors([&] {
-                if (!tx)
-                    tx = std::make_unique<vk::Database::Transaction>(*sales);
-                sales->exec(QStringLiteral("UPDATE [AddOns] SET [Selected] = ?, [NC] = ? WHERE rowid = ?"),
-                            {selected, nc, row.rowid});
-            });
+            row.selected = selected;
+            row.nc = nc;
             return;
         }
     };
 
     const int year = m_ctx.clock().today().year();
     ScriptEngine engine;
-    for (const Condition& c : conditions) {
-        const std::vector<ConditionItem> items = cutFormula(c.formula);
+    for (const QString& formula : conditions) {
+        const std::vector<ConditionItem> items = cutFormula(formula);
         const QString statement = buildStatement(items, itemValues(items, deal), year);
 
         engine.reset();
@@ -182,6 +156,49 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
         mark(engine.variable(QStringLiteral("StdItem")).toText().trimmed(), -1, -1);
         mark(engine.variable(QStringLiteral("ExcItem")).toText().trimmed(), 0, 0);
         mark(engine.variable(QStringLiteral("ChgItem")).toText().trimmed(), -1, 0);
+    }
+    return out;
+}
+
+ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QString& groupId, long long dealId,
+                                                          bool printConditions)
+{
+    if (groupId.trimmed().isEmpty())
+        groupId = QStringLiteral("0");
+
+    std::unique_ptr<vk::Database> sales;
+    QSqlRecord deal;
+    std::vector<AddOnMark> addOns;
+    std::vector<QVariant> rowids;
+    Procedure::ignoreErrors([&] {
+        sales = std::make_unique<vk::Database>(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
+        const auto rows = sales->rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {dealId});
+        if (!rows.empty())
+            deal = rows.front();
+        QSqlQuery q = sales->exec(QStringLiteral("SELECT rowid, [ID], [Selected], [NC] FROM [AddOns] "
+                                                 "WHERE [DealID] = ? AND [GroupID] = ? ORDER BY [ID] Asc, rowid Asc"),
+                                  {dealId, text::val(groupId)});
+        while (q.next()) {
+            rowids.push_back(q.value(0));
+            addOns.push_back({q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toInt()});
+        }
+    });
+    const std::vector<AddOnMark> before = addOns;
+
+    const Outcome out = checkConditions(vClass, groupId, deal, addOns, printConditions);
+
+    if (!sales)
+        return out;
+    std::unique_ptr<vk::Database::Transaction> tx;
+    for (size_t i = 0; i < addOns.size(); ++i) {
+        if (addOns[i].selected == before[i].selected && addOns[i].nc == before[i].nc)
+            continue;
+        Procedure::ignoreErrors([&] {
+            if (!tx)
+                tx = std::make_unique<vk::Database::Transaction>(*sales);
+            sales->exec(QStringLiteral("UPDATE [AddOns] SET [Selected] = ?, [NC] = ? WHERE rowid = ?"),
+                        {addOns[i].selected, addOns[i].nc, rowids[i]});
+        });
     }
     if (tx)
         Procedure::ignoreErrors([&] { tx->commit(); });

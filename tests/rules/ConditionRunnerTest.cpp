@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace vk;
 using namespace vk::rules;
 using vk::Database;
@@ -187,4 +189,106 @@ TEST_F(RunnerFixture, AQuoteInASaleValueCannotChangeTheCondition)
     EXPECT_EQ(r.statements[0], QStringLiteral(" IF \"X\"\" = \"\"X\"\" OR \"\"1\" = \"CAMRY\" THEN VClass = 9"));
     EXPECT_EQ(r.vClass, QStringLiteral("3"));
     EXPECT_EQ(r.count, 0);
+}
+
+TEST_F(RunnerFixture, AYesNoFieldComparesAsANumberOrAsAText)
+{
+    const QVariant yes(-1), no(0), null;
+    const struct {
+        QVariant turbo;
+        const char* formula;
+        const char* statement;
+        bool holds;
+    } cases[] = {
+        {no, "IF [Car_Turbo] = 0 THEN {Class} = 9", " IF False = 0 THEN VClass = 9", true},
+        {no, "IF [Car_Turbo] = -1 THEN {Class} = 9", " IF False = -1 THEN VClass = 9", false},
+        {no, "IF [Car_Turbo] = 'False' THEN {Class} = 9", " IF \"False\" = \"False\" THEN VClass = 9", true},
+        {no, "IF [Car_Turbo] = 'True' THEN {Class} = 9", " IF \"False\" = \"True\" THEN VClass = 9", false},
+        {yes, "IF [Car_Turbo] = -1 THEN {Class} = 9", " IF True = -1 THEN VClass = 9", true},
+        {yes, "IF [Car_Turbo] = 0 THEN {Class} = 9", " IF True = 0 THEN VClass = 9", false},
+        {yes, "IF [Car_Turbo] = 'True' THEN {Class} = 9", " IF \"True\" = \"True\" THEN VClass = 9", true},
+        {yes, "IF [Car_Turbo] = 'False' THEN {Class} = 9", " IF \"True\" = \"False\" THEN VClass = 9", false},
+        {yes, "IF [Car_Turbo] <> 0 THEN {Class} = 9", " IF True <> 0 THEN VClass = 9", true},
+        {yes, "IF [Car_Turbo] = - 1 THEN {Class} = 9", " IF True = - 1 THEN VClass = 9", true},
+        // The number may stand on the left of the comparison.
+        {no, "IF [Car_Make] = 'TOYOTA' AND 0 = [Car_Turbo] THEN {Class} = 9",
+         " IF \"TOYOTA\" = \"TOYOTA\" AND 0 = False THEN VClass = 9", true},
+        // Against anything but a number the field stays a text.
+        {yes, "IF [Car_Turbo] = [Car_Diesel] THEN {Class} = 9", " IF \"True\" = \"False\" THEN VClass = 9", false},
+        {yes, "IF [Car_Make] = 'TOYOTA' AND [Car_Turbo] = 'True' THEN {Class} = 9",
+         " IF \"TOYOTA\" = \"TOYOTA\" AND \"True\" = \"True\" THEN VClass = 9", true},
+        // A yes/no field without a value leaves the condition out.
+        {null, "IF [Car_Turbo] = 0 THEN {Class} = 9", " IF \"\u00A7\" = 0 THEN VClass = 9", false},
+        {null, "IF [Car_Turbo] = 'False' THEN {Class} = 9", " IF \"\u00A7\" = \"False\" THEN VClass = 9", false},
+    };
+    for (const auto& c : cases) {
+        QSqlRecord d = deal();
+        if (c.turbo.isNull())
+            d.setNull(QStringLiteral("Car_Turbo"));
+        else
+            d.setValue(QStringLiteral("Car_Turbo"), c.turbo);
+        conditions({{1, QString::fromUtf8(c.formula)}});
+        QString cls = QStringLiteral("3"), group = QStringLiteral("1");
+        std::vector<ConditionRunner::AddOnMark> marks;
+        const auto o = ConditionRunner(*env.ctx).checkConditions(cls, group, d, marks, true);
+        ASSERT_EQ(o.statements.size(), 1) << c.formula;
+        EXPECT_EQ(o.statements[0], QString::fromUtf8(c.statement)) << c.formula;
+        EXPECT_EQ(cls, c.holds ? QStringLiteral("9") : QStringLiteral("3")) << c.formula;
+    }
+}
+
+TEST_F(RunnerFixture, InMemoryRunMarksTheVectorAndWritesNothing)
+{
+    conditions({{1, QStringLiteral("IF [Car_Make] = 'DODGE' THEN {Class} = {Class} + 2")},
+                {2, QStringLiteral("IF [Car_Make] = 'DODGE' THEN {StdAddOn} = 1")},
+                {3, QStringLiteral("IF [Car_Turbo] = 0 THEN {ChgAddOn} = 2")},
+                {4, QStringLiteral("IF [Car_Make] = 'DODGE' THEN {ExcAddOn} = 3")},
+                {5, QStringLiteral("IF [Car_Make] = 'DODGE' THEN {StdAddOn} = 7")}});  // no such row
+    const QString addOnsBefore = addOns();
+    const QSqlRecord stored = deal();
+
+    // The editor's values differ from the stored sale; the conditions see the editor's.
+    QSqlRecord d = stored;
+    d.setValue(QStringLiteral("Car_Make"), QStringLiteral("DODGE"));
+    d.setValue(QStringLiteral("Car_Turbo"), 0);
+    std::vector<ConditionRunner::AddOnMark> marks = {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, -1, -1}, {4, -1, 0}};
+    QString cls = QStringLiteral("3"), group = QStringLiteral("1");
+    const auto o = ConditionRunner(*env.ctx).checkConditions(cls, group, d, marks, false);
+
+    EXPECT_EQ(cls, QStringLiteral("5"));
+    EXPECT_EQ(o.count, 1);
+    EXPECT_TRUE(o.statements.isEmpty());
+    const std::vector<std::array<int, 3>> expected = {
+        {1, -1, -1}, {2, -1, 0}, {2, 0, 0},  // the first row with a repeated ID takes the mark
+        {3, 0, 0},   {4, -1, 0}};
+    ASSERT_EQ(marks.size(), expected.size());
+    for (size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ((std::array<int, 3>{static_cast<int>(marks[i].id), marks[i].selected, marks[i].nc}), expected[i])
+            << "row " << i;
+
+    EXPECT_EQ(addOns(), addOnsBefore);
+    const QSqlRecord after = deal();
+    for (int i = 0; i < stored.count(); ++i)
+        EXPECT_EQ(after.value(i), stored.value(i)) << stored.fieldName(i).toStdString();
+}
+
+TEST_F(RunnerFixture, StoredRunWritesTheMarksToTheFirstRowOfAnID)
+{
+    {
+        vk::Database sales(dbfile::path(env.dbFolder(), DbFile::Sales));
+        sales.exec(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], [Selected], [NC]) "
+                                  "VALUES (2, ?, 1, 'SECOND 2', 0, 0)"),
+                   {dealId});
+        sales.exec(QStringLiteral("UPDATE [AddOns] SET [Selected] = -1, [NC] = -1 WHERE [ID] = 3 AND [GroupID] = 1"));
+    }
+    conditions({{1, QStringLiteral("IF [Car_Turbo] = -1 THEN {ChgAddOn} = 2")},
+                {2, QStringLiteral("IF [Car_Make] = 'TOYOTA' THEN {ExcAddOn} = 3")}});
+    run(QStringLiteral("3"));
+    vk::Database sales(dbfile::path(env.dbFolder(), DbFile::Sales));
+    QStringList rows;
+    for (const QSqlRecord& r : sales.rows(QStringLiteral("SELECT [Description], [Selected], [NC] FROM [AddOns] "
+                                                         "WHERE [GroupID] = 1 ORDER BY [ID], rowid")))
+        rows << QStringLiteral("%1:%2,%3").arg(r.value(0).toString()).arg(r.value(1).toInt()).arg(r.value(2).toInt());
+    EXPECT_EQ(rows.join(QLatin1Char(' ')),
+              QStringLiteral("ADD-ON 1:0,0 ADD-ON 2:-1,0 SECOND 2:0,0 ADD-ON 3:0,0"));
 }
