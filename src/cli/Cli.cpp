@@ -68,6 +68,8 @@ const char* const kUsage =
     "                                 numbers masked unless --reveal)\n"
     "  sale set --db FOLDER --sale ID FIELD=VALUE...   change a sale as the Sales Editor does\n"
     "  sale finalize|pending|delete --db FOLDER --sale ID   as the sales list's buttons do\n"
+    "  quote --db FOLDER --sale ID [--category TEXT] [--plan PLANID] [--profit AMOUNT] [--class N]\n"
+    "        [--save]                 the Sales Editor's class, plans and price of a sale\n"
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "Commands that print results take --format text|json; with json, the texts of message boxes\n"
@@ -567,6 +569,8 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdSales(args, session, out);
         if (command == QLatin1String("sale"))
             return cmdSale(args, session, out);
+        if (command == QLatin1String("quote"))
+            return cmdQuote(args, session, out);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

@@ -8,12 +8,17 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // What every command of velkora-cli shares: argument parsing, the services of one
 // run and the output helpers.
@@ -68,6 +73,29 @@ struct Session {
 // {"kind": "message"|"input", "title", "text", "icon": "information|warning|critical|
 // question|none", "buttons": [captions], "default", "answer", "queued": bool}
 QJsonObject boxJson(const ScriptedPrompter::Answered& a);
+
+// JSON objects whose keys keep the order they were added in (QJsonObject sorts
+// them): the fields in the order of the table and of the list's columns.
+class OrderedJson {
+public:
+    void add(const QString& key, const QJsonValue& v) { m_items.push_back({key, v}); }
+    QString text() const
+    {
+        QStringList parts;
+        for (const auto& [key, v] : m_items)
+            parts << valueText(key) + QLatin1Char(':') + valueText(v);
+        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    const std::vector<std::pair<QString, QJsonValue>>& items() const { return m_items; }
+    static QString valueText(const QJsonValue& v)
+    {
+        const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(a.mid(1, a.size() - 2));
+    }
+
+private:
+    std::vector<std::pair<QString, QJsonValue>> m_items;
+};
 
 // One compact JSON object on one line.
 void printJson(QTextStream& out, const QJsonObject& o);

@@ -14,5 +14,7 @@ namespace vk::cli {
 int cmdSales(const QStringList& args, Session& s, QTextStream& out);
 // sale: shows or changes one sale.
 int cmdSale(const QStringList& args, Session& s, QTextStream& out);
+// quote: the Sales Editor's rating of one stored sale.
+int cmdQuote(const QStringList& args, Session& s, QTextStream& out);
 
 } // namespace vk::cli

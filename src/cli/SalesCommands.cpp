@@ -40,29 +40,6 @@ QJsonValue jsonValue(const QVariant& v)
     }
 }
 
-// JSON objects whose keys keep the order they were added in (QJsonObject sorts
-// them): the fields in the order of the table and of the list's columns.
-class OrderedJson {
-public:
-    void add(const QString& key, const QJsonValue& v) { m_items.push_back({key, v}); }
-    QString text() const
-    {
-        QStringList parts;
-        for (const auto& [key, v] : m_items)
-            parts << valueText(key) + QLatin1Char(':') + valueText(v);
-        return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
-    }
-    const std::vector<std::pair<QString, QJsonValue>>& items() const { return m_items; }
-    static QString valueText(const QJsonValue& v)
-    {
-        const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-        return QString::fromUtf8(a.mid(1, a.size() - 2));
-    }
-
-private:
-    std::vector<std::pair<QString, QJsonValue>> m_items;
-};
-
 QString textValue(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())

@@ -278,6 +278,15 @@ bool SaleEditor::setDBs(long long id)
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub SetDBs"),
                    [&] { return TraceArgs().add(u"ID", id).text(); });
     m_id = id;
+    m_addOnRows.clear();
+    m_addOnGroup = -1;
+    m_plans.clear();
+    m_planCursor = -1;
+    m_lookupRan = false;
+    m_missing.clear();
+    m_classTrace.clear();
+    m_classChanges = 0;
+    m_factory = QStringLiteral("0");
     bool found = false;
     proc.run([&] { found = reload(); });
     if (!found) {
@@ -307,7 +316,7 @@ bool SaleEditor::setDBs(long long id)
     m_modelText = text(QStringLiteral("Car_Model"));
     m_pricedPlanId = text(QStringLiteral("Warranty ID"));
     Procedure::ignoreErrors([&] {
-        if (!text(QStringLiteral("Car_VIN")).trimmed().isEmpty())
+        if (m_decodeOnLoad && !text(QStringLiteral("Car_VIN")).trimmed().isEmpty())
             getVinInfo();
     });
     Procedure::ignoreErrors([&] {
@@ -714,8 +723,9 @@ void SaleEditor::tabChanged(int tab)
     });
     Procedure::ignoreErrors([&] { getCategories(); });
     Procedure::ignoreErrors([&] { getWarranty(); });
+    // An undated sale gets its expiration (and so its date) when the tab shows.
     Procedure::ignoreErrors([&] {
-        if (text::toDate(value(QStringLiteral("Warranty Start"))).isValid())
+        if (!text::toDate(value(QStringLiteral("Warranty Start"))).isValid())
             getExpiration();
     });
     Procedure::ignoreErrors([&] { setPrice(); });
@@ -864,20 +874,6 @@ int SaleEditor::enterTarget(int position, int tab, const QString& orgType, bool 
     if (tab == 1 && target > 13)
         target = 11;
     return target;
-}
-
-Currency SaleEditor::addOnsSell(long long dealId, long long groupId)
-{
-    Procedure proc(m_ctx.trace(), QStringLiteral("frmInfo"), QStringLiteral("Function AddOnsSell"),
-                   [&] { return TraceArgs().add(u"ID", dealId).add(u"GID", groupId).text(); });
-    Currency total;
-    proc.run([&] {
-        total = Currency::fromVariant(db().scalar(QStringLiteral("SELECT Sum([Amount]) AS [TotalAmt] FROM [AddOns] WHERE "
-                                                                 "[DealID] = ? AND [NC] = 0 AND [Selected] <> 0 AND "
-                                                                 "[GroupID] = ?"),
-                                                  {dealId, groupId}));
-    });
-    return total;
 }
 
 } // namespace vk::sales

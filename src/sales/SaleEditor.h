@@ -1,12 +1,15 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "rating/RatingTables.h"
 
 #include <QDate>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vk {
@@ -150,24 +153,112 @@ public:
     // the user chose to keep the editor open.
     bool close();
 
+    // The VIN step (sales/SaleEditorVin.cpp). txtVin_LostFocus: a VIN in the box is
+    // decoded while the decoder is available.
+    void vinLeft();
+    // SaveOther: the decoder's details into the hidden grid, Car_OtherStuff,
+    // Car_Engine, Car_Cyls and the buyer's name.
+    void saveOther();
+    // The rows of the hidden "Other Vehicle Details" grid as SaveOther left them.
+    std::vector<std::pair<QString, QString>> otherRows() const { return m_otherRows; }
+    // frmOther's load: the rows made again from the decoder and the sale.
+    std::vector<std::pair<QString, QString>> getVinOther();
+
     // The Enter rule: the tab position that Enter moves to from a position.
     static int enterTarget(int position, int tab, const QString& orgType, bool yearKnown);
 
-    // Rating steps. The plan lookup, pricing, add-ons, expiration and VIN decoding
-    // plug in here; until they do, each leaves the sale as it is.
+    // Rating steps (sales/SaleEditorRating.cpp).
+    // GetWarranty: the class (lookup, conditions, hand-entered class) and the plans.
     void getWarranty(bool conditionTrace = false);
+    // Set_Price: the plan under the cursor into the sale, priced.
     void setPrice();
+    // SetMatrix: the state codes of the buyer's state for a plan code.
+    void setMatrix(const QString& planCode);
     QString warrantyDesc();
     QString getFirstWarrantyCategory();
+    // GetCategories: the category list of the sale's group.
     void getCategories();
+    const QStringList& categoryList() const { return m_categories; }
     void getAddOns();
     void pasteOpts();
     void saveAddons();
+    void clearAddOns();
+    void resetAddOnNC();
     void getExpiration();
+    // CheckExpired: the expiration is on or before the sale date.
+    bool checkExpired() const;
     void getVinInfo();
     void showClassTrace();
-    // AddOnsSell: the sell amounts of the sale's ticked, charged add-ons of a group.
+    // AddOnsSell / AddOnsCost: the sell amounts / costs of the sale's ticked, charged
+    // add-ons of a group.
     Currency addOnsSell(long long dealId, long long groupId);
+    Currency addOnsCost(long long dealId, long long groupId);
+
+    // The warranty tab's events.
+    void setWarrantiesShowing(bool showing) { m_warrantiesShowing = showing; }
+    bool warrantiesShowing() const { return m_warrantiesShowing; }
+    // A category chosen in the category combo: Clear_AddOns, then GetWarranty.
+    void categoryClicked(const QString& text);
+    // A click on a plan row: the cursor moves there and Set_Price runs.
+    void planClicked(int row);
+    // The plan grid's cursor to the row of a plan (false when the list lacks it).
+    bool movePlanCursor(double planId);
+    // SetDBs decodes the sale's VIN unless this is off (a quote decodes nothing).
+    void setDecodeOnLoad(bool on) { m_decodeOnLoad = on; }
+    // The user ticks or unticks an add-on row (grid order).
+    void addOnChanged(int row, bool selected);
+    // A warranty group chosen in the group combo.
+    void groupClicked(long long groupId);
+    // The manual class entry (input box) and its answer.
+    void manualClassChange();
+    void applyManualClass(const QString& answer);
+    // Get_Models for the sale's make, type and drive.
+    QStringList modelList();
+    // The profit entered in the profit dialog (labMU).
+    void setMarkup(const QString& profit) { m_markup = profit; }
+
+    // What the rating shows.
+    struct AddOnRow {
+        long long rowid = 0;  // 0: not stored yet
+        long long id = 0;     // the add-on's number
+        long long groupId = 0;
+        QString description;
+        QVariant amount;
+        QVariant cost;
+        int selected = 0;
+        int nc = 0;
+    };
+    const std::vector<AddOnRow>& addOnRows() const { return m_addOnRows; }
+    const std::vector<rating::PlanRow>& planRows() const { return m_plans; }
+    int planCursor() const { return m_planCursor; }
+    const QString& planCaption() const { return m_planCaption; }
+    const QString& planSelect() const { return m_planSelect; }
+    // The class trace as developer mode builds it; "" when no lookup ran.
+    const QString& classTrace() const { return m_classTrace; }
+    int classChanges() const { return m_classChanges; }
+    // The first missing input of the last GetWarranty ("drive", "type", "model",
+    // "odometer"), "" when the lookup ran.
+    const QString& missingInput() const { return m_missing; }
+    // labFac, and the disclaimer the status panel shows.
+    const QString& factoryMark() const { return m_factory; }
+    const QString& disclaimerText() const { return m_disclaimer; }
+    // True once after ChkDisclaimer asked for the "IMPORTANT NOTICE" window.
+    bool takeNoticeRequest();
+    // ChkDisclaimer: the status panel's text and the notice request of the plan under
+    // the cursor; runs again when the notice window closes.
+    void chkDisclaimer();
+    // labDesc = WarrantyDesc while the warranty tab shows (the sell price or DETAILS
+    // changed).
+    void refreshDescription()
+    {
+        if (m_warrantiesShowing && m_planCursor >= 0)
+            setPlanField(QStringLiteral("Warranty Desc"), warrantyDesc());
+    }
+
+    // Add-on rows are written at once (the editor) or only by storeRating (a quote).
+    void setWriteThrough(bool on) { m_writeThrough = on; }
+    // Stores the sale's rating fields and its add-on rows in one transaction.
+    bool storeRating(const QStringList& fields);
 
 private:
     Database& db();
@@ -203,6 +294,29 @@ private:
     QString m_categoryText;
     QString m_comboText[4];
     PeopleIndex m_active = PeopleIndex::Buyer;
+    std::vector<std::pair<QString, QString>> m_otherRows;
+
+    // Rating.
+    void writeAddOn(AddOnRow& row);
+    QSqlRecord currentRecord() const;
+    void setPlanField(const QString& field, const QVariant& v);
+    std::vector<AddOnRow> m_addOnRows;
+    long long m_addOnGroup = -1;
+    bool m_writeThrough = true;
+    std::vector<rating::PlanRow> m_plans;
+    int m_planCursor = -1;
+    bool m_lookupRan = false;
+    QString m_planCaption;
+    QString m_planSelect;
+    QString m_classTrace;
+    int m_classChanges = 0;
+    QString m_missing;
+    QString m_factory = QStringLiteral("0");
+    QString m_disclaimer;
+    bool m_noticeRequested = false;
+    bool m_warrantiesShowing = false;
+    bool m_decodeOnLoad = true;
+    QStringList m_categories;
 };
 
 } // namespace sales
