@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "gui/GuiPrompter.h"
 #include "gui/GuiWindowHost.h"
+#include "sales/VinDecoder.h"
 #include "shell/SettingsStore.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartUp.h"
@@ -37,6 +38,9 @@ int main(int argc, char** argv)
     vk::AppContext ctx(settings, clock, prompter, trace);
     ctx.programFolder = programFolder;
     ctx.windows = &windows;
+    // Started by the main window's load, released when it closes.
+    vk::sales::VinDecoder vinDecoder(ctx);
+    ctx.vinDecoder = &vinDecoder;
     windows.setContext(&ctx);
     trace.setProgramInfo(QApplication::applicationFilePath(), QApplication::applicationVersion());
     trace.setEndProgram([] { std::_Exit(EXIT_FAILURE); });

@@ -11,6 +11,9 @@ class ErrorTrace;
 class Prompter;
 class SettingsStore;
 class WindowHost;
+namespace sales {
+class VinDecoder;
+}
 
 // The process-wide state of the program (folders, busy flag, field separator,
 // command line) and the services every subsystem is handed.
@@ -52,6 +55,7 @@ public:
 
     // Opens the modal windows the core asks for; null where there are none.
     WindowHost* windows = nullptr;
+    sales::VinDecoder* vinDecoder = nullptr;
 
 private:
     SettingsStore& m_settings;

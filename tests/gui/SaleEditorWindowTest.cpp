@@ -186,6 +186,11 @@ TEST_F(SaleEditorWindowFixture, TypedTextIsUpperCasedAndStoredWhenTheWindowClose
     {
         SaleEditorWindow w(*env.ctx, id);
         showActive(w);
+        // Without a decoder the sale's load says that it is off.
+        EXPECT_EQ(env.prompter.messages(),
+                  QStringList{QStringLiteral("The VIN Decoder has been deactivated! To turn it back on you must go "
+                                             "to the Preferences screen.")});
+        env.prompter.clear();
         auto* make = child<QLineEdit>(w, QStringLiteral("txtMake"));
         make->setFocus();
         make->selectAll();

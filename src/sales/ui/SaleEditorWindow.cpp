@@ -5,6 +5,7 @@
 #include "common/VbText.h"
 #include "gui/TypingFilter.h"
 #include "sales/ui/BankInfoWindow.h"
+#include "sales/ui/OtherDetailsWindow.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -448,8 +449,6 @@ QWidget* SaleEditorWindow::buildSaleInfo()
     m_diesel->setObjectName(QStringLiteral("chkDiesel"));
     m_clear = button("cmdClear", QStringLiteral("&Clear"));
     m_other = button("cmdOther", QStringLiteral("&Other Vehicle Info"));
-    // The decoder's details window is not part of the program yet.
-    m_other->setEnabled(false);
 
     m_vehicle = frame(QStringLiteral("fra1"), QStringLiteral("Vehicle"));
     m_vehicle->installEventFilter(this);
@@ -689,6 +688,12 @@ void SaleEditorWindow::connectSignals()
     connect(m_clear, &QPushButton::clicked, this, [this] {
         act([this] { m_editor.clearVehicle(); });
         m_vin->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_other, &QPushButton::clicked, this, [this] {
+        commitAll();
+        OtherDetailsWindow other(m_editor, window());
+        other.exec();
+        refresh();
     });
     connect(m_groups, qOverload<int>(&QComboBox::activated), this, [this](int row) {
         if (row < 0 || row >= m_groupsModel->rowCount())
@@ -996,6 +1001,8 @@ bool SaleEditorWindow::eventFilter(QObject* watched, QEvent* event)
             commit(b);
             if (b.box == m_odometer)
                 m_editor.odometerLeft();
+            if (b.box == m_vin)
+                m_editor.vinLeft();
             refresh();
             break;
         }

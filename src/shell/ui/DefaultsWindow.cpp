@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "data/ProgramData.h"
 #include "gui/TypingFilter.h"
+#include "sales/VinDecoder.h"
 #include "shell/SettingsStore.h"
 
 #include <QCheckBox>
@@ -185,7 +186,15 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     });
     connect(cmdVerify, &QPushButton::clicked, this, [this] { m_model.verifyDatabase(); });
     connect(cmdResetMessages, &QPushButton::clicked, this, [this] { m_model.resetOneTimeMessages(); });
-    connect(cmdVinReset, &QPushButton::clicked, this, [this] { showVinStatus(); });
+    connect(cmdVinReset, &QPushButton::clicked, this, [this] {
+        labVin->setText(QStringLiteral("Initializing Vin-Decoder..."));
+        labVin->setStyleSheet(QStringLiteral("color: black; background: #ffff00; padding: 4px;"));
+        labVin->repaint();
+        // The decoder shows the hourglass while it starts.
+        if (m_ctx.vinDecoder)
+            m_ctx.vinDecoder->startVINDecoder();
+        showVinStatus();
+    });
     connect(cmdLogStart, &QPushButton::clicked, this, [this] {
         m_model.startLog();
         panELog->setText(QStringLiteral("Tracking Initiated"));
@@ -195,9 +204,13 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
 
 void DefaultsWindow::showVinStatus()
 {
-    // The decoder joins the program with the sales editor's VIN step.
-    labVin->setText(QStringLiteral("Vin-Decoder In-Active"));
-    labVin->setStyleSheet(QStringLiteral("color: white; background: #ff0000; padding: 4px;"));
+    if (m_ctx.vinDecoder && m_ctx.vinDecoder->available()) {
+        labVin->setText(QStringLiteral("Vin-Decoder Ready"));
+        labVin->setStyleSheet(QStringLiteral("color: black; background: #00c000; padding: 4px;"));
+    } else {
+        labVin->setText(QStringLiteral("Vin-Decoder In-Active"));
+        labVin->setStyleSheet(QStringLiteral("color: white; background: #ff0000; padding: 4px;"));
+    }
 }
 
 void DefaultsWindow::closeEvent(QCloseEvent* event)

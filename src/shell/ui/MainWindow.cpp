@@ -8,6 +8,7 @@
 #include "shell/SettingsStore.h"
 #include "shell/ShellModels.h"
 #include "data/ProgramData.h"
+#include "sales/VinDecoder.h"
 #include "sales/ui/QuotesWindow.h"
 #include "sales/ui/SaleEditorWindow.h"
 
@@ -91,7 +92,9 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_clock->start(1000);
     tick();
 
-    // Load: size and state, the bar, the menu, the background window.
+    // Load: the VIN decoder, size and state, the bar, the menu, the background window.
+    if (m_ctx.vinDecoder)
+        m_ctx.vinDecoder->startVINDecoder();
     const MainWindowSettings s = MainWindowSettings::read(m_ctx);
     resize(twipsToPixels(s.width), twipsToPixels(s.height));
     if (s.state == 2)
@@ -335,6 +338,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_ctx.closeVisibleForms = nullptr;
+    if (m_ctx.vinDecoder)
+        m_ctx.vinDecoder->release();
     if (afterChildrenClosed)
         afterChildrenClosed();
     event->accept();
