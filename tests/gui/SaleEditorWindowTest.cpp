@@ -344,8 +344,10 @@ TEST_F(SaleEditorWindowFixture, EnterMovesByTabPosition)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.org << " year " << c.year << " from " << c.from);
         setOrgType(QString::fromLatin1(c.org));
-        const long long id = addSale({QStringLiteral("Car_Model"), QStringLiteral("Opt20")},
-                                     {QStringLiteral("ACCORD"), QString::fromLatin1(c.lockRep)});
+        // A complete vehicle: the model box and the warranty tab keep the focus.
+        const long long id = addSale({QStringLiteral("Car_Model"), QStringLiteral("Opt20"), QStringLiteral("Car_CT"),
+                                      QStringLiteral("Car_Miles")},
+                                     {QStringLiteral("ACCORD"), QString::fromLatin1(c.lockRep), 0, 45000});
         db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Year] = ? WHERE [ID] = ?"), {c.year, id});
         SaleEditorWindow w(*env.ctx, id);
         showActive(w);

@@ -4,7 +4,10 @@
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "gui/TypingFilter.h"
+#include "sales/ProfitModel.h"
 #include "sales/ui/BankInfoWindow.h"
+#include "sales/ui/ProfitDialog.h"
+#include "shell/ui/DisclaimerWindow.h"
 #include "sales/ui/OtherDetailsWindow.h"
 
 #include <QAction>
@@ -22,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -175,6 +179,8 @@ QTableView* grid(const char* name, const QStringList& columns)
     model->setHorizontalHeaderLabels(columns);
     g->setModel(model);
     g->verticalHeader()->hide();
+    // Rows as high as their text: a plan list shows many plans at once.
+    g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 8);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -545,8 +551,12 @@ QWidget* SaleEditorWindow::buildWarranties()
                                 QStringLiteral("Cost")});
     m_addOns = grid("dbgAddOns", {QStringLiteral("Selected"), QStringLiteral("Description"), QStringLiteral("Retail"),
                                   QStringLiteral("Cost"), QStringLiteral("NC")});
+    m_planModel = static_cast<QStandardItemModel*>(m_plans->model());
+    m_addOnModel = static_cast<QStandardItemModel*>(m_addOns->model());
     m_plans->installEventFilter(this);
     m_addOns->installEventFilter(this);
+    m_class->installEventFilter(this);
+    m_class->setToolTip(QStringLiteral("Right mouse button: enter the class by hand"));
 
     m_bank = button("cmdBank", QStringLiteral("Pmt Info"));
     m_coverage = button("cmdCoverage", QStringLiteral("Orig Factory"));
@@ -595,10 +605,14 @@ QWidget* SaleEditorWindow::buildWarranties()
     layout->setSpacing(0);
     layout->addLayout(top);
     layout->addSpacing(10);
-    layout->addWidget(gridCaption(QStringLiteral("Available Programs")));
+    m_plansCaption = gridCaption(QStringLiteral("Available Programs"));
+    m_plansCaption->setObjectName(QStringLiteral("labPlansCaption"));
+    m_addOnsCaption = gridCaption(QStringLiteral("Warranty Add-On Items"));
+    m_addOnsCaption->setObjectName(QStringLiteral("labAddOnsCaption"));
+    layout->addWidget(m_plansCaption);
     layout->addWidget(m_plans, 3);
     layout->addSpacing(10);
-    layout->addWidget(gridCaption(QStringLiteral("Warranty Add-On Items")));
+    layout->addWidget(m_addOnsCaption);
     layout->addWidget(m_addOns, 2);
     layout->addSpacing(10);
     layout->addLayout(buttons);
@@ -674,11 +688,19 @@ void SaleEditorWindow::connectSignals()
 
     connect(m_drive, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { act([this, i] { m_editor.chooseDrive(i); }); });
-    connect(m_type, qOverload<int>(&QComboBox::activated), this,
-            [this](int i) { act([this, i] { m_editor.chooseVehicleType(i); }); });
+    connect(m_type, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        act([this, i] { m_editor.chooseVehicleType(i); });
+        if (i >= 0 && i <= 2) {
+            m_model->setFocus(Qt::OtherFocusReason);
+            selectWhole(m_model);
+        }
+    });
     connect(m_model->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { m_editor.setModelText(t); });
-    connect(m_model, qOverload<int>(&QComboBox::activated), this,
-            [this] { act([this] { m_editor.setModelText(m_model->currentText()); }); });
+    connect(m_model, qOverload<int>(&QComboBox::activated), this, [this] {
+        act([this] { m_editor.setModelText(m_model->currentText()); });
+        m_people[0]->setFocus(Qt::OtherFocusReason);
+        selectWhole(m_people[0]);
+    });
     connect(m_turbo, &QCheckBox::clicked, this, [this](bool on) {
         act([this, on] { m_editor.setText(QStringLiteral("Car_Turbo"), on ? QStringLiteral("-1") : QStringLiteral("0")); });
     });
@@ -698,13 +720,31 @@ void SaleEditorWindow::connectSignals()
     connect(m_groups, qOverload<int>(&QComboBox::activated), this, [this](int row) {
         if (row < 0 || row >= m_groupsModel->rowCount())
             return;
-        const QString id = QString::number(m_groupsModel->item(row, 0)->data(Qt::UserRole).toLongLong());
-        act([this, id] { m_editor.setText(QStringLiteral("GroupID"), id); });
+        const long long id = m_groupsModel->item(row, 0)->data(Qt::UserRole).toLongLong();
+        act([this, id] { m_editor.groupClicked(id); });
     });
     connect(m_changeDate, &QPushButton::clicked, this, [this] { act([this] { m_editor.changeSaleDate(); }); });
 
-    connect(m_category, qOverload<int>(&QComboBox::activated), this,
-            [this] { act([this] { m_editor.setCategoryText(m_category->currentText()); }); });
+    connect(m_category, qOverload<int>(&QComboBox::activated), this, [this] {
+        const QString chosen = m_category->currentText();
+        act([this, chosen] { m_editor.categoryClicked(chosen); });
+        lookupDone();
+    });
+    connect(m_plans, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        const int row = index.row();
+        act([this, row] { m_editor.planClicked(row); });
+    });
+    connect(m_addOnModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (!m_ready || !item || item->column() != 0)
+            return;
+        const int row = item->row();
+        const bool ticked = item->checkState() == Qt::Checked;
+        act([this, row, ticked] { m_editor.addOnChanged(row, ticked); });
+        lookupDone();
+    });
+    connect(m_cost, &QPushButton::clicked, this, &SaleEditorWindow::costClicked);
     connect(m_saleDate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (m_ready && d.isValid())
             m_editor.setSaleDate(d);
@@ -712,6 +752,7 @@ void SaleEditorWindow::connectSignals()
     connect(m_details, &QCheckBox::clicked, this, [this](bool on) {
         m_editor.setShowCost(on);
         resizeGrids();
+        act([this] { m_editor.refreshDescription(); });
     });
     connect(m_bank, &QPushButton::clicked, this, [this] {
         commitAll();
@@ -719,15 +760,7 @@ void SaleEditorWindow::connectSignals()
         bank.exec();
         refresh();
     });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (!m_ready || !m_loaded)
-            return;
-        act([this, tab] { m_editor.tabChanged(tab); });
-        if (tab == 0)
-            m_people[0]->setFocus(Qt::OtherFocusReason);
-        else
-            m_category->setFocus(Qt::OtherFocusReason);
-    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &SaleEditorWindow::warrantyTabChanged);
 }
 
 // People combos ---------------------------------------------------------------------
@@ -859,6 +892,15 @@ void SaleEditorWindow::refresh()
             QString());
     m_changeDate->setVisible(m_editor.changeDateVisible());
 
+    if (m_categoriesListed) {
+        QStringList shown;
+        for (int i = 0; i < m_category->count(); ++i)
+            shown << m_category->itemText(i);
+        if (shown != m_editor.categoryList()) {
+            m_category->clear();
+            m_category->addItems(m_editor.categoryList());
+        }
+    }
     const QString category = m_editor.categoryText();
     showRow(m_category, m_category->findText(category), category);
     m_saleDate->setDate(m_editor.saleDate());
@@ -873,8 +915,93 @@ void SaleEditorWindow::refresh()
     m_coverage->setVisible(m_editor.coverageVisible());
     m_tabs->setTabVisible(1, m_editor.warrantiesTabVisible());
 
-    m_description->setText(m_editor.description());
+    m_description->setText(QString(m_editor.description()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    showRating();
     m_ready = was;
+    if (m_editor.takeNoticeRequest())
+        showNotice();
+}
+
+void SaleEditorWindow::showRating()
+{
+    const auto cell = [](QStandardItemModel* model, int row, int column) {
+        QStandardItem* item = model->item(row, column);
+        if (!item) {
+            item = new QStandardItem;
+            item->setEditable(false);
+            model->setItem(row, column, item);
+        }
+        return item;
+    };
+    const auto amount = [&cell](QStandardItemModel* model, int row, int column, Currency value) {
+        QStandardItem* item = cell(model, row, column);
+        item->setText(value.toFixed(2));
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
+
+    const std::vector<rating::PlanRow>& plans = m_editor.planRows();
+    m_planModel->setRowCount(static_cast<int>(plans.size()));
+    for (int r = 0; r < static_cast<int>(plans.size()); ++r) {
+        const rating::PlanRow& p = plans[static_cast<size_t>(r)];
+        cell(m_planModel, r, 0)->setText(text::str(p.cat));
+        amount(m_planModel, r, 1, p.deductible);
+        cell(m_planModel, r, 2)->setText(text::str(p.menuCaption));
+        cell(m_planModel, r, 3)->setText(text::str(p.code));
+        amount(m_planModel, r, 4, p.retail);
+        amount(m_planModel, r, 5, p.cost);
+    }
+    const int cursor = m_editor.planCursor();
+    if (cursor >= 0 && cursor < m_planModel->rowCount()) {
+        const QModelIndex current = m_planModel->index(cursor, 0);
+        m_plans->selectionModel()->setCurrentIndex(current,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_plans->scrollTo(current);
+    } else {
+        m_plans->selectionModel()->clear();
+    }
+    // Before the first lookup the grid keeps its own caption.
+    if (!m_editor.planCaption().isEmpty())
+        m_plansCaption->setText(m_editor.planCaption());
+
+    const std::vector<SaleEditor::AddOnRow>& addOns = m_editor.addOnRows();
+    m_addOnModel->setRowCount(static_cast<int>(addOns.size()));
+    for (int r = 0; r < static_cast<int>(addOns.size()); ++r) {
+        const SaleEditor::AddOnRow& a = addOns[static_cast<size_t>(r)];
+        QStandardItem* selected = cell(m_addOnModel, r, 0);
+        selected->setCheckable(true);
+        selected->setCheckState(a.selected != 0 ? Qt::Checked : Qt::Unchecked);
+        cell(m_addOnModel, r, 1)->setText(a.description);
+        amount(m_addOnModel, r, 2, Currency::fromVariant(a.amount));
+        amount(m_addOnModel, r, 3, Currency::fromVariant(a.cost));
+        cell(m_addOnModel, r, 4)->setText(QString::number(a.nc));
+    }
+    m_addOns->setVisible(!addOns.empty());
+    m_addOnsCaption->setVisible(!addOns.empty());
+
+    m_disclaimer->setText(m_editor.disclaimerText());
+}
+
+void SaleEditorWindow::showNotice()
+{
+    if (m_notice) {
+        m_notice->raise();
+        return;
+    }
+    auto* notice = new DisclaimerWindow(m_ctx, this);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    // The editor stays usable while the notice shows.
+    notice->setWindowModality(Qt::NonModal);
+    connect(notice, &QDialog::finished, this, [this] {
+        if (m_closed || !m_loaded)
+            return;
+        m_editor.chkDisclaimer();
+        // The status panel follows the choices just made; the notice itself is not
+        // shown again by its own closing.
+        m_editor.takeNoticeRequest();
+        refresh();
+    });
+    m_notice = notice;
+    notice->show();
 }
 
 void SaleEditorWindow::resizeGrids()
@@ -906,8 +1033,11 @@ bool SaleEditorWindow::commit(BoundBox& b)
         return true;
     b.edited = false;
     QString why;
-    if (m_editor.setText(b.field, b.box->text(), &why))
+    if (m_editor.setText(b.field, b.box->text(), &why)) {
+        if (b.box == m_price)
+            m_editor.refreshDescription();
         return true;
+    }
     m_ctx.prompter().message(why, kTitle, MsgIcon::Warning, MsgButtons::Ok);
     b.box->setText(m_editor.text(b.field));
     return false;
@@ -926,6 +1056,93 @@ void SaleEditorWindow::act(const std::function<void()>& call)
     commitAll();
     call();
     refresh();
+}
+
+void SaleEditorWindow::warrantyTabChanged(int tab)
+{
+    if (!m_ready || !m_loaded)
+        return;
+    commitAll();
+    m_editor.setWarrantiesShowing(tab == 1);
+    m_editor.tabChanged(tab);
+    if (tab == 1)
+        m_categoriesListed = true;
+    refresh();
+    if (tab == 0) {
+        m_people[0]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_category->setFocus(Qt::OtherFocusReason);
+    lookupDone();
+}
+
+void SaleEditorWindow::lookupDone()
+{
+    const QString missing = m_editor.missingInput();
+    QWidget* input = nullptr;
+    if (missing == QLatin1String("drive"))
+        input = m_drive;
+    else if (missing == QLatin1String("type"))
+        input = m_type;
+    else if (missing == QLatin1String("model"))
+        input = m_model;
+    else if (missing == QLatin1String("odometer"))
+        input = m_odometer;
+    if (!input)
+        return;
+    m_tabs->setCurrentIndex(0);
+    input->setFocus(Qt::OtherFocusReason);
+}
+
+void SaleEditorWindow::costClicked()
+{
+    if (!m_loaded)
+        return;
+    commitAll();
+    if (!ProfitModel::mayOpen(m_ctx, m_editor)) {
+        refresh();
+        return;
+    }
+    ProfitModel profit(m_ctx, m_editor);
+    ProfitDialog dialog(profit, this);
+    dialog.exec();
+    m_editor.refreshDescription();
+    refresh();
+}
+
+void SaleEditorWindow::modelFocused()
+{
+    if (m_model->count() == 0) {
+        if (static_cast<int>(text::val(m_editor.text(QStringLiteral("Car_CT")))) == 3) {
+            m_ctx.prompter().beep();
+            m_type->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (static_cast<int>(text::val(m_editor.text(QStringLiteral("Car_Drive")))) == 2) {
+            m_ctx.prompter().beep();
+            m_drive->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    const QStringList models = m_editor.modelList();
+    const QString shown = m_model->currentText();
+    const bool was = m_ready;
+    m_ready = false;
+    m_model->clear();
+    m_model->addItems(models);
+    m_model->setCurrentIndex(-1);
+    m_model->setEditText(shown);
+    m_ready = was;
+}
+
+void SaleEditorWindow::modelLeft()
+{
+    QString model = m_model->currentText();
+    // "OTHER" stands for the model the VIN gave.
+    const QString decoded = m_editor.text(QStringLiteral("Vin_Model"));
+    if (model.toUpper() == QLatin1String("OTHER") && !decoded.trimmed().isEmpty())
+        model = decoded;
+    act([this, model] { m_editor.setModelText(model); });
 }
 
 void SaleEditorWindow::activation()
@@ -990,11 +1207,21 @@ bool SaleEditorWindow::eventFilter(QObject* watched, QEvent* event)
                 return true;
         break;
     }
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == m_model && m_loaded && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            modelFocused();
+        break;
+    }
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // A drop-down or another window taking the keyboard is not leaving the box.
         if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason || !m_loaded)
             break;
+        if (watched == m_model) {
+            modelLeft();
+            break;
+        }
         for (BoundBox& b : m_boxes) {
             if (b.box != watched)
                 continue;
@@ -1015,9 +1242,18 @@ bool SaleEditorWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::MouseButtonPress:
+        if (watched == m_class && m_loaded) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+                act([this] { m_editor.manualClassChange(); });
+                lookupDone();
+            }
+            return true;
+        }
         if (m_ctx.developerMode() && m_loaded) {
-            if (watched == m_header->parent())
+            if (watched == m_header->parent()) {
                 act([this] { m_editor.getWarranty(true); });
+                lookupDone();
+            }
             else if (watched == m_vehicle)
                 act([this] { m_editor.showClassTrace(); });
         }

@@ -2,6 +2,7 @@
 
 #include "sales/SaleEditor.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -25,6 +26,7 @@ class QToolButton;
 
 namespace vk {
 class AppContext;
+class DisclaimerWindow;
 }
 
 namespace vk::sales {
@@ -90,6 +92,16 @@ private:
     void resizeGrids();
     void setBoxText(QLineEdit* box, const QString& text);
 
+    // The warranty tab: the plans, the add-ons and the disclaimer as the core has them.
+    void showRating();
+    void warrantyTabChanged(int tab);
+    // After a plan lookup: a lookup that stopped for missing vehicle data shows it.
+    void lookupDone();
+    void showNotice();
+    void costClicked();
+    void modelFocused();
+    void modelLeft();
+
     AppContext& m_ctx;
     SaleEditor m_editor;
     bool m_loaded = false;
@@ -144,6 +156,12 @@ private:
     QCheckBox* m_details = nullptr;
     QTableView* m_plans = nullptr;
     QTableView* m_addOns = nullptr;
+    QStandardItemModel* m_planModel = nullptr;
+    QStandardItemModel* m_addOnModel = nullptr;
+    QLabel* m_plansCaption = nullptr;
+    QLabel* m_addOnsCaption = nullptr;
+    bool m_categoriesListed = false;  // the combo shows the group's categories
+    QPointer<DisclaimerWindow> m_notice;
     QPushButton* m_bank = nullptr;
     QPushButton* m_coverage = nullptr;
 

@@ -1,0 +1,95 @@
+#include "ProfitModel.h"
+
+#include "SaleEditor.h"
+#include "common/AppContext.h"
+#include "common/Prompter.h"
+#include "common/VbText.h"
+#include "common/WindowHost.h"
+#include "shell/SettingsStore.h"
+#include "trace/Procedure.h"
+
+namespace vk::sales {
+
+namespace {
+
+const QString kModule = QStringLiteral("frmProfit");
+
+// A box's amount; what does not read as one counts as 0.
+Currency amountOf(const QString& text)
+{
+    Currency c;
+    if (!Currency::parse(text.trimmed(), c))
+        c = Currency::fromDouble(text::val(text));
+    return c;
+}
+
+Currency taxesOf(Currency price, const QString& rate)
+{
+    return price * (text::val(rate) / 100.0);
+}
+
+} // namespace
+
+ProfitModel::ProfitModel(AppContext& ctx, SaleEditor& editor) : m_ctx(ctx), m_editor(editor)
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Load"));
+    m_cost = amountOf(m_editor.text(QStringLiteral("Warranty Cost")));
+    m_price = amountOf(m_editor.text(QStringLiteral("Warranty Sell")));
+    m_startProfit = m_price - m_cost;
+    m_profit = m_startProfit;
+    m_taxRate = m_editor.text(QStringLiteral("TaxRate"));
+    m_taxes = taxesOf(m_price, m_taxRate);
+    m_passwordVisible = !m_editor.detailsVisible();
+    m_password = m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Alternate"));
+}
+
+bool ProfitModel::mayOpen(AppContext& ctx, const SaleEditor& editor)
+{
+    Procedure proc(ctx.trace(), QStringLiteral("frmQuote_Edit1"), QStringLiteral("Sub cmdCost_Click"));
+    if (editor.detailsVisible())
+        return true;
+    return ctx.windows && ctx.windows->passwordRequired();
+}
+
+QString ProfitModel::format(Currency amount)
+{
+    return amount.toFixed(2);
+}
+
+void ProfitModel::setTaxRate(const QString& text)
+{
+    m_taxRate = text;
+    m_taxes = taxesOf(m_price, m_taxRate);
+}
+
+void ProfitModel::setProfit(Currency profit)
+{
+    m_profit = profit;
+    m_price = m_cost + m_profit;
+}
+
+bool ProfitModel::adjust()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub cmdAdjust_Click"));
+    const QString answer = m_ctx.prompter().inputBox(
+        QStringLiteral("Enter a new profit value below and the warranty price will be adjusted.\r\rEnter amount?"),
+        QStringLiteral("Price Adjustment"), profit());
+    if (answer.trimmed().isEmpty())
+        return false;
+    // The profit as shown (two decimals) is the one the editor prices with.
+    setProfit(amountOf(format(Currency::fromDouble(text::val(answer)))));
+    m_editor.setMarkup(profit());
+    return true;
+}
+
+void ProfitModel::close()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Unload"));
+    Procedure::ignoreErrors([&] { m_editor.setText(QStringLiteral("TaxRate"), text::number(text::val(m_taxRate))); });
+    Procedure::ignoreErrors(
+        [&] { m_editor.setText(QStringLiteral("Warranty Sell"), text::number(text::val(sellingPrice()))); });
+    if (m_passwordVisible)
+        m_ctx.settings().save(QStringLiteral("Settings"), QStringLiteral("Alternate"), m_password);
+}
+
+} // namespace vk::sales
