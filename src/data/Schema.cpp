@@ -301,7 +301,8 @@ constexpr FieldDef kProgramA[] = {
     {"ClassListCode", T::Text, 20, "''", 20},
     {"ActualRCC", T::Text, 20, "''", 20},
 };
-constexpr IndexDef kProgramAIdx[] = {{"ProgramA_Class", "Class"}};
+// The plan lookup reads one class of one group.
+constexpr IndexDef kProgramAIdx[] = {{"ProgramA_Class", "Class"}, {"ProgramA_GroupClass", "GroupID", false, "Class"}};
 
 constexpr FieldDef kClasses[] = {
     {"GroupID", T::Number, 0, "0"},
@@ -552,10 +553,12 @@ QString createTableSql(const TableDef& t, int uptoStep)
 
 QString createIndexSql(const TableDef& t, const IndexDef& i, bool ifNotExists)
 {
+    QString fields = quoted(i.field);
+    if (i.field2)
+        fields += QStringLiteral(", ") + quoted(i.field2);
     return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
         .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(),
-             ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), quoted(i.name), quoted(t.name),
-             quoted(i.field));
+             ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), quoted(i.name), quoted(t.name), fields);
 }
 
 void create(Database& db, DbFile file, int uptoStep)

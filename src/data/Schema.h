@@ -34,6 +34,7 @@ struct IndexDef {
     const char* name;
     const char* field;
     bool unique = false;
+    const char* field2 = nullptr;  // a second field of a two-field index
 };
 
 struct TableDef {

@@ -177,7 +177,8 @@ void SchemaUpgrade::ensureIndexes()
                     continue;
                 const QStringList fields = db.fieldNames(QLatin1String(t.name));
                 for (const IndexDef& i : t.indexes)
-                    if (fields.contains(QLatin1String(i.field), Qt::CaseInsensitive))
+                    if (fields.contains(QLatin1String(i.field), Qt::CaseInsensitive) &&
+                        (!i.field2 || fields.contains(QLatin1String(i.field2), Qt::CaseInsensitive)))
                         Procedure::ignoreErrors([&] { db.exec(schema::createIndexSql(t, i, true)); });
             }
         });

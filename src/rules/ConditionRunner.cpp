@@ -135,10 +135,11 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
         const QString statement = buildStatement(items, itemValues(items, deal), year);
 
         engine.reset();
-        engine.execute(QStringLiteral("VClass = ") + text::signed_(running));
-        engine.execute(QStringLiteral("StdItem = ") + text::signed_(0));
-        engine.execute(QStringLiteral("ExcItem = ") + text::signed_(0));
-        engine.execute(QStringLiteral("ChgItem = ") + text::signed_(0));
+        // As executing "VClass = " + the class and the three items = 0 would.
+        engine.setVariable(QStringLiteral("VClass"), ScriptValue::fromInt(running));
+        engine.setVariable(QStringLiteral("StdItem"), ScriptValue::fromInt(0));
+        engine.setVariable(QStringLiteral("ExcItem"), ScriptValue::fromInt(0));
+        engine.setVariable(QStringLiteral("ChgItem"), ScriptValue::fromInt(0));
         if (printConditions) {
             m_ctx.prompter().print(statement);
             out.statements << statement;

@@ -358,8 +358,21 @@ void SaleEditor::getWarranty(bool conditionTrace)
     const QString groupText = text(QStringLiteral("GroupID"));
     const double group = text::val(groupText);
 
+    // A lookup that fails part way is reported and lists nothing, so no price is ever
+    // worked out from a class that was not found.
+    auto failed = [&](const Error& e) {
+        proc.report(e);
+        m_lookupRan = false;
+        m_plans.clear();
+        m_planCursor = -1;
+        m_planCaption.clear();
+        m_planSelect.clear();
+        ui.message(QStringLiteral("The warranty plans could not be looked up:\r\n") + e.description() +
+                       QStringLiteral("\r\n\r\nNo plan is listed or priced until the lookup works."),
+                   QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+    };
     rating::ClassResult found;
-    Procedure::ignoreErrors([&] {
+    try {
         Database program(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         rating::ClassInput in;
         in.make = text(QStringLiteral("Car_Make"));
@@ -371,7 +384,10 @@ void SaleEditor::getWarranty(bool conditionTrace)
         in.diesel = text::val(text(QStringLiteral("Car_Diesel"))) != 0;
         in.group = group;
         found = rating::lookupClass(program, in);
-    });
+    } catch (const Error& e) {
+        failed(e);
+        return;
+    }
 
     // The conditions read the sale as it is on the screen; their add-on marks land in
     // the sale's rows of the group.
@@ -404,7 +420,7 @@ void SaleEditor::getWarranty(bool conditionTrace)
         setValue(QStringLiteral("Car_Class"), vClass);
 
     rating::PlanList list;
-    const bool ok = proc.run([&] {
+    try {
         Database program(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         rating::PlanQuery q;
         q.vClass = text(QStringLiteral("Car_Class"));
@@ -413,8 +429,12 @@ void SaleEditor::getWarranty(bool conditionTrace)
         q.group = group;
         q.age = age;
         list = rating::plans(program, q);
-    });
-    m_lookupRan = ok;
+    } catch (const Error& e) {
+        failed(e);
+        chkDisclaimer();
+        return;
+    }
+    m_lookupRan = true;
     m_plans = std::move(list.rows);
     m_planSelect = list.select;
     m_planCaption = QStringLiteral("Available Plans (%1)").arg(m_plans.size());

@@ -222,3 +222,17 @@ TEST_F(Rating, AFactoryPlanCountedFromTheModelYearCannotBePrinted)
     EXPECT_EQ(e->text(QStringLiteral("Warranty Expiration")), QStringLiteral("03/15/2027"));
     EXPECT_FALSE(e->checkExpired());
 }
+
+TEST_F(Rating, ALookupThatFailsSaysSoAndPricesNothing)
+{
+    const long long id = addSale(QStringLiteral("[Warranty Sell]"), {1234.0});
+    prog->exec(QStringLiteral("DROP TABLE [ProgramA]"));
+    auto e = open(id);
+    env.prompter.clear();
+    e->tabChanged(1);
+    ASSERT_FALSE(env.prompter.messages().isEmpty());
+    EXPECT_TRUE(env.prompter.messages().last().startsWith(QStringLiteral("The warranty plans could not be looked up:")));
+    EXPECT_TRUE(e->planRows().empty());
+    EXPECT_EQ(e->text(QStringLiteral("Warranty ID")), QStringLiteral("0"));
+    EXPECT_EQ(e->text(QStringLiteral("Warranty Sell")), QStringLiteral("1234"));
+}
