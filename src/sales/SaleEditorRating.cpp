@@ -49,7 +49,8 @@ void SaleEditor::writeAddOn(AddOnRow& row)
 {
     if (!m_writeThrough || m_id <= 0)
         return;
-    Procedure::ignoreErrors([&] {
+    Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub Save_AddOnRow"));
+    proc.run([&] {
         Database::Transaction tx(db());
         if (row.rowid == 0) {
             db().exec(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], [Amount], [Cost], "
@@ -500,8 +501,13 @@ void SaleEditor::setPrice()
     setPlanField(QStringLiteral("ClassListCode"), p.classListCode);
     setPlanField(QStringLiteral("ActualRCC"), p.actualRcc);
     const QString code = isNull(p.code) || p.code.toString().isEmpty() ? QStringLiteral("0") : p.code.toString();
-    // The state codes follow the plan being priced.
-    Procedure::ignoreErrors([&] { setMatrix(code); });
+    // The state codes follow the plan being priced; a failure keeps the codes and is
+    // reported.
+    try {
+        setMatrix(code);
+    } catch (const Error& e) {
+        proc.report(e);
+    }
     setValue(QStringLiteral("Warranty PlanCode"), code);
 
     const long long group = static_cast<long long>(text::val(text(QStringLiteral("GroupID"))));
