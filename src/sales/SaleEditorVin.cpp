@@ -108,13 +108,15 @@ void SaleEditor::saveOther()
         // A transmitted sale is shown, never changed.
         if (m_reported)
             return;
-        const VinDecoder* decoder = m_ctx.vinDecoder;
-        const QString other = decoder ? decoder->vehicle().otherDetails.trimmed().toUpper() : QString();
-        setValue(QStringLiteral("Car_OtherStuff"), other.right(225));
-        setValue(QStringLiteral("Car_Engine"), decoder ? decoder->vehicle().engine.toUpper() : QString());
-        setValue(QStringLiteral("Car_Cyls"),
-                 text::number(text::val(decoder ? decoder->vehicle().cylinders : QString())));
         setValue(QStringLiteral("Buyer Last Name"), personText(PeopleIndex::Buyer));
+        // Without a working decoder nothing was decoded: the stored details stay.
+        const VinDecoder* decoder = m_ctx.vinDecoder;
+        if (!decoder || !decoder->available())
+            return;
+        const DecodedVehicle& v = decoder->vehicle();
+        setValue(QStringLiteral("Car_OtherStuff"), v.otherDetails.trimmed().toUpper().right(225));
+        setValue(QStringLiteral("Car_Engine"), v.engine.toUpper());
+        setValue(QStringLiteral("Car_Cyls"), text::number(text::val(v.cylinders)));
     });
 }
 

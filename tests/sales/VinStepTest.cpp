@@ -412,14 +412,26 @@ TEST_F(VinStepFixture, OtherDetailsNeverHoldTheUnavailableText)
 
 TEST_F(VinStepFixture, WithoutADecoderTheUserIsToldItIsDeactivated)
 {
-    const long long id = addSale({QStringLiteral("Car_VIN"), QStringLiteral("Car_Make"), QStringLiteral("CertCode")},
-                                 {kAccord, QStringLiteral("TOYOTA"), QStringLiteral("VK7")});
+    const QStringList details = {QStringLiteral("Car_Engine"), QStringLiteral("Car_Cyls"),
+                                 QStringLiteral("Car_OtherStuff")};
+    const long long id = addSale(QStringList{QStringLiteral("Car_VIN"), QStringLiteral("Car_Make"),
+                                             QStringLiteral("CertCode")} +
+                                     details,
+                                 {kAccord, QStringLiteral("TOYOTA"), QStringLiteral("VK7"), QStringLiteral("L4 1.8L"),
+                                  QStringLiteral("4"), QStringLiteral("1999 TOYOTA COROLLA")});
+    // Nothing decoded: the sale keeps the details decoded when it was entered.
+    auto keepsItsDetails = [&](SaleEditor& e) {
+        EXPECT_EQ(e.text(QStringLiteral("Car_Make")), QStringLiteral("TOYOTA"));
+        EXPECT_EQ(e.text(details[0]), QStringLiteral("L4 1.8L"));
+        EXPECT_EQ(e.text(details[1]), QStringLiteral("4"));
+        EXPECT_EQ(e.text(details[2]), QStringLiteral("1999 TOYOTA COROLLA"));
+    };
     // No decoder object at all.
     auto e = open(id);
     EXPECT_EQ(messages(), QStringList{kDeactivated});
     EXPECT_EQ(env.prompter.records().back().title, QStringLiteral("Notice"));
     EXPECT_EQ(env.prompter.records().back().icon, MsgIcon::Information);
-    EXPECT_EQ(e->text(QStringLiteral("Car_Make")), QStringLiteral("TOYOTA"));
+    keepsItsDetails(*e);
     ASSERT_EQ(e->otherRows().size(), 4u);
     EXPECT_EQ(e->otherRows()[0].second, QStringLiteral("VK7"));
 
@@ -439,6 +451,7 @@ TEST_F(VinStepFixture, WithoutADecoderTheUserIsToldItIsDeactivated)
     e = open(id);
     EXPECT_EQ(messages(), QStringList{kDeactivated});
     EXPECT_EQ(log().count(QStringLiteral("Procedure     Sub StartVINDecoder")), 2);
+    keepsItsDetails(*e);
     env.settings->save(QStringLiteral("Options"), QStringLiteral("VIN Decoder"), QStringLiteral("2"));
     EXPECT_EQ(missing.decodeVIN(kAccord, false), -1);   // shown whatever DisplayMsg says
     EXPECT_EQ(messages(), (QStringList{kDeactivated, kDeactivated}));
