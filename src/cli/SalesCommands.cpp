@@ -234,6 +234,8 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
     }
 
     sales::SaleEditor editor(s.ctx);
+    // The command line has no VIN decoder; a sale's vehicle stays as stored.
+    editor.setDecodeOnLoad(false);
     editor.load();
     if (!editor.setDBs(id))
         throw noSale(id);

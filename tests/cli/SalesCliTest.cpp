@@ -150,6 +150,16 @@ TEST_F(SalesCli, NewShowAndSetGoThroughTheEditorsRules)
             QStringList{QStringLiteral("Buyer ID=99")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(stored(id, "Buyer ID").toInt(), 1);
+
+    // The command line decodes no VIN: a sale with one is changed without a word about the decoder.
+    r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+            QStringList{QStringLiteral("Car_VIN=1HGCM82633A004352")});
+    ASSERT_EQ(r.rc, 0);
+    r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+            QStringList{QStringLiteral("Car_Miles=100")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(stored(id, "Car_Make").toString(), QStringLiteral("FORD"));
 }
 
 TEST_F(SalesCli, AReportedSaleRefusesChangesWithTheEditorsReason)
