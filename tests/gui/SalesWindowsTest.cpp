@@ -1,9 +1,12 @@
 #include "data/Database.h"
+#include "data/DemoData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "gui/GuiWindowHost.h"
 #include "people/ui/PersonDialog.h"
 #include "sales/ui/QuotesWindow.h"
+#include "sales/SalesList.h"
+#include "sales/VinDecoder.h"
 #include "sales/ui/SaleEditorWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "support/TestEnv.h"
@@ -18,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -187,4 +191,76 @@ TEST_F(SalesWindows, TheListsFilterRowButtonsAndSettings)
     again.show();
     EXPECT_EQ(again.dbgQuotes->model()->index(0, 0).data().toString(), QString::number(ready));
     EXPECT_EQ(again.dbgQuotes->currentIndex().row(), again.list().rowOf(sent));
+}
+
+TEST(SaleFromVinToPrice, TheDecodedVehicleGetsAClassPlansAndAPriceThatIsStored)
+{
+    TestEnv env;
+    createDemoDatabase(env.dbFolder());
+    env.ctx->programFolder = QStringLiteral(VK_PROGRAM_BIN);
+    VinDecoder decoder(*env.ctx);
+    decoder.startVINDecoder();
+    ASSERT_TRUE(decoder.available());
+    env.ctx->vinDecoder = &decoder;
+    env.settings->save(QStringLiteral("Settings"), QStringLiteral("Warranty Group"), QStringLiteral("STANDARD PROGRAM"));
+    SalesList list(*env.ctx);
+    ASSERT_TRUE(list.load());
+    const std::optional<long long> id = list.addNewSale();
+    ASSERT_TRUE(id.has_value());
+
+    SaleEditorWindow w(*env.ctx, *id);
+    w.resize(1100, 760);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QApplication::processEvents();
+    auto box = [&w](const char* name) { return w.findChild<QLineEdit*>(QLatin1String(name)); };
+    box("txtVin")->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(box("txtVin"), QStringLiteral("1ftfw1et7efa12345"));
+    QTest::keyClick(box("txtVin"), Qt::Key_Tab);
+    WAIT_EXPECT_EQ(box("txtYear")->text(), QStringLiteral("2014"));
+    EXPECT_EQ(box("txtMake")->text(), QStringLiteral("FORD"));
+
+    // The clerk picks the type and the model and types the odometer.
+    auto* type = w.findChild<QComboBox*>(QStringLiteral("cboType"));
+    type->setCurrentIndex(1);
+    Q_EMIT type->activated(1);
+    auto* model = w.findChild<QComboBox*>(QStringLiteral("cboModel"));
+    model->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(model->findText(QStringLiteral("F-150")) >= 0);
+    model->setCurrentText(QStringLiteral("F-150"));
+    box("txtOdometer")->setFocus(Qt::MouseFocusReason);
+    box("txtOdometer")->selectAll();
+    QTest::keyClicks(box("txtOdometer"), QStringLiteral("61000"));
+    box("txtMake")->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+
+    w.findChild<QTabWidget*>(QStringLiteral("tabSales"))->setCurrentIndex(1);
+    QApplication::processEvents();
+    SaleEditor& e = w.editor();
+    EXPECT_NE(e.text(QStringLiteral("Car_Class")), QStringLiteral("0"));
+    ASSERT_FALSE(e.planRows().empty());
+    EXPECT_EQ(e.planCaption(), QStringLiteral("Available Plans (%1)").arg(e.planRows().size()));
+    const QString price = e.text(QStringLiteral("Warranty Sell"));
+    EXPECT_NE(price, QStringLiteral("0"));
+    ASSERT_FALSE(e.addOnRows().empty());
+    auto* addOns = w.findChild<QTableView*>(QStringLiteral("dbgAddOns"));
+    addOns->model()->setData(addOns->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QApplication::processEvents();
+    const Currency raised = Currency::fromVariant(e.value(QStringLiteral("Warranty Sell")));
+    EXPECT_EQ(raised, Currency::fromVariant(price.toDouble()) + Currency::fromVariant(e.addOnRows()[0].amount));
+    const QString planId = e.text(QStringLiteral("Warranty ID"));
+    ASSERT_TRUE(w.close());
+
+    Database db(dbfile::path(env.dbFolder(), DbFile::Sales));
+    const auto row = db.rows(QStringLiteral("SELECT [Car_Year], [Car_Make], [Car_Model], [Warranty ID], [Warranty Sell], "
+                                            "[Warranty Expiration] FROM [Deal] WHERE [ID] = ?"),
+                             {*id});
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0].value(0).toInt(), 2014);
+    EXPECT_EQ(row[0].value(1).toString(), QStringLiteral("FORD"));
+    EXPECT_EQ(row[0].value(2).toString(), QStringLiteral("F-150"));
+    EXPECT_EQ(row[0].value(3).toString(), planId);
+    EXPECT_EQ(Currency::fromVariant(row[0].value(4)), raised);
+    EXPECT_FALSE(row[0].value(5).isNull());
 }
