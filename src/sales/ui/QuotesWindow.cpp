@@ -290,17 +290,22 @@ void QuotesWindow::edit()
     const std::optional<long long> id = m_list.edit();
     if (!id)
         return;
-    m_ctx.prompter().setBusy(true);
+    // The editor replaces this window: everything it needs is copied first.
+    const long long sale = *id;
+    Prompter& ui = m_ctx.prompter();
+    ui.setBusy(true);
     if (openEditor)
-        openEditor(*id);
-    m_ctx.prompter().setBusy(false);
+        openEditor(sale);
+    ui.setBusy(false);
 }
 
 void QuotesWindow::addNewSale()
 {
     const std::optional<long long> id = m_list.addNewSale();
-    if (id && openEditor)
-        openEditor(*id);
+    if (!id || !openEditor)
+        return;
+    const long long sale = *id;
+    openEditor(sale);
 }
 
 void QuotesWindow::markFinalized()
