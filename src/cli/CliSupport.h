@@ -78,15 +78,18 @@ QJsonObject boxJson(const ScriptedPrompter::Answered& a);
 // them): the fields in the order of the table and of the list's columns.
 class OrderedJson {
 public:
-    void add(const QString& key, const QJsonValue& v) { m_items.push_back({key, v}); }
+    void add(const QString& key, const QJsonValue& v) { m_items.push_back({key, valueText(v)}); }
+    // A value that is already JSON text (an ordered object, or an array of them).
+    void addRaw(const QString& key, const QString& json) { m_items.push_back({key, json}); }
     QString text() const
     {
         QStringList parts;
-        for (const auto& [key, v] : m_items)
-            parts << valueText(key) + QLatin1Char(':') + valueText(v);
+        for (const auto& [key, value] : m_items)
+            parts << valueText(key) + QLatin1Char(':') + value;
         return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
     }
-    const std::vector<std::pair<QString, QJsonValue>>& items() const { return m_items; }
+    // The keys and values in their order, each value as JSON text.
+    const std::vector<std::pair<QString, QString>>& items() const { return m_items; }
     static QString valueText(const QJsonValue& v)
     {
         const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
@@ -94,7 +97,7 @@ public:
     }
 
 private:
-    std::vector<std::pair<QString, QJsonValue>> m_items;
+    std::vector<std::pair<QString, QString>> m_items;
 };
 
 // One compact JSON object on one line.

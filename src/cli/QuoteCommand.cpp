@@ -156,7 +156,7 @@ int cmdQuote(const QStringList& args, Session& s, QTextStream& out)
         o.add(QStringLiteral("class_trace"), e.classTrace());
         o.add(QStringLiteral("changes"), e.classChanges());
         o.add(QStringLiteral("category"), e.categoryText());
-        // Keys keep their order: the object is written as text.
+        // Keys keep their order: the objects are written as text.
         QStringList rows;
         for (const rating::PlanRow& p : e.planRows()) {
             OrderedJson r;
@@ -173,25 +173,17 @@ int cmdQuote(const QStringList& args, Session& s, QTextStream& out)
         OrderedJson sale;
         for (const QString& f : ratingFields())
             sale.add(f, saleValue(e, f));
-        QString text = o.text();
-        text.chop(1);
-        text += QStringLiteral(",\"plans\":[") + rows.join(QLatin1Char(',')) + QStringLiteral("]");
-        OrderedJson tail;
-        tail.add(QStringLiteral("caption"), e.planCaption());
-        tail.add(QStringLiteral("select"), e.planSelect());
-        QString tailText = tail.text();
-        text += QLatin1Char(',') + tailText.mid(1, tailText.size() - 2);
-        text += QStringLiteral(",\"sale\":") + sale.text();
-        OrderedJson end;
-        end.add(QStringLiteral("printable"), !expired);
-        end.add(QStringLiteral("refusal"),
-                expired ? QStringLiteral("The selected warranty does not provide any extended coverage because of the age "
-                                         "of the vehicle!")
-                        : QString());
-        end.add(QStringLiteral("missing"), e.missingInput());
-        const QString endText = end.text();
-        text += QLatin1Char(',') + endText.mid(1, endText.size() - 2) + QLatin1Char('}');
-        out << text << Qt::endl;
+        o.addRaw(QStringLiteral("plans"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
+        o.add(QStringLiteral("caption"), e.planCaption());
+        o.add(QStringLiteral("select"), e.planSelect());
+        o.addRaw(QStringLiteral("sale"), sale.text());
+        o.add(QStringLiteral("printable"), !expired);
+        o.add(QStringLiteral("refusal"),
+              expired ? QStringLiteral("The selected warranty does not provide any extended coverage because of the age "
+                                       "of the vehicle!")
+                      : QString());
+        o.add(QStringLiteral("missing"), e.missingInput());
+        out << o.text() << Qt::endl;
         return 0;
     }
     out << "Class: " << e.text(QStringLiteral("Car_Class"))

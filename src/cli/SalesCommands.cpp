@@ -112,7 +112,8 @@ void printSale(QTextStream& out, const OrderedJson& sale, bool json)
         out << sale.text() << Qt::endl;
         return;
     }
-    for (const auto& [key, value] : sale.items()) {
+    for (const auto& [key, valueJson] : sale.items()) {
+        const QJsonValue value = QJsonDocument::fromJson((QLatin1Char('[') + valueJson + QLatin1Char(']')).toUtf8()).array().at(0);
         if (key != QLatin1String("Finance")) {
             out << key << ": " << textValue(value.toVariant()) << Qt::endl;
             continue;
@@ -335,7 +336,10 @@ int cmdSales(const QStringList& args, Session& s, QTextStream& out)
                 o.add(QLatin1String(columns[static_cast<size_t>(c)].field), jsonValue(list.value(r, c)));
             rows << o.text();
         }
-        out << "{\"sales\":[" << rows.join(QLatin1Char(',')) << "],\"count\":" << list.rowCount() << "}" << Qt::endl;
+        OrderedJson o;
+        o.addRaw(QStringLiteral("sales"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
+        o.add(QStringLiteral("count"), list.rowCount());
+        out << o.text() << Qt::endl;
         return 0;
     }
     QStringList header;
