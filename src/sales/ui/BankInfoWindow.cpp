@@ -1,5 +1,7 @@
 #include "BankInfoWindow.h"
 
+#include "gui/TypingFilter.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -153,11 +155,17 @@ BankInfoWindow::BankInfoWindow(AppContext& ctx, long long dealId, const QString&
 
 void BankInfoWindow::build()
 {
+    // The shared filter upper-cases what is typed; this window, installed after it,
+    // sees Enter first and moves by its own order.
+    auto* typing = new TypingFilter(this);
     for (QWidget* input : m_inputs) {
         setBoxColour(input, true);
+        input->installEventFilter(typing);
         input->installEventFilter(this);
-        if (auto* c = qobject_cast<QComboBox*>(input))
+        if (auto* c = qobject_cast<QComboBox*>(input)) {
+            c->lineEdit()->installEventFilter(typing);
             c->lineEdit()->installEventFilter(this);
+        }
     }
     // The framed labels line up with the boxes beside them.
     const int boxHeight = m_downAmt->sizeHint().height();
@@ -270,13 +278,6 @@ bool BankInfoWindow::eventFilter(QObject* watched, QEvent* event)
             next->setFocus(Qt::TabFocusReason);
             selectWhole(next);
         }
-        return true;
-    }
-    const QString text = key->text();
-    if (!text.isEmpty() && text != text.toUpper() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), text.toUpper(), key->isAutoRepeat(),
-                        static_cast<ushort>(key->count()));
-        QApplication::sendEvent(watched, &upper);
         return true;
     }
     return QDialog::eventFilter(watched, event);
