@@ -2,7 +2,6 @@
 
 #include "gui/TypingFilter.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
