@@ -280,12 +280,8 @@ bool SaleEditor::setDBs(long long id)
     m_id = id;
     m_addOnRows.clear();
     m_addOnGroup = -1;
-    m_plans.clear();
-    m_planCursor = -1;
-    m_lookupRan = false;
+    clearLookup();
     m_missing.clear();
-    m_classTrace.clear();
-    m_classChanges = 0;
     m_factory = QStringLiteral("0");
     bool found = false;
     proc.run([&] { found = reload(); });

@@ -297,7 +297,13 @@ private:
     std::vector<std::pair<QString, QString>> m_otherRows;
 
     // Rating.
+    // An add-on row into the database (inside the caller's transaction), and
+    // written at once when the editor writes through.
+    void storeAddOn(AddOnRow& row);
     void writeAddOn(AddOnRow& row);
+    Currency addOnsSum(long long dealId, long long groupId, bool cost);
+    // The results of a lookup that did not run.
+    void clearLookup();
     QSqlRecord currentRecord() const;
     void setPlanField(const QString& field, const QVariant& v);
     std::vector<AddOnRow> m_addOnRows;

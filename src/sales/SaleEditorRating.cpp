@@ -45,6 +45,19 @@ bool isNull(const QVariant& v)
 
 // Add-ons ------------------------------------------------------------------------------
 
+void SaleEditor::storeAddOn(AddOnRow& row)
+{
+    if (row.rowid == 0) {
+        db().exec(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], [Amount], [Cost], "
+                                 "[Selected], [NC]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {row.id, m_id, row.groupId, row.description, row.amount, row.cost, row.selected, row.nc});
+        row.rowid = db().lastInsertId();
+    } else {
+        db().exec(QStringLiteral("UPDATE [AddOns] SET [Amount] = ?, [Cost] = ?, [Selected] = ?, [NC] = ? WHERE rowid = ?"),
+                  {row.amount, row.cost, row.selected, row.nc, row.rowid});
+    }
+}
+
 void SaleEditor::writeAddOn(AddOnRow& row)
 {
     if (!m_writeThrough || m_id <= 0)
@@ -52,16 +65,7 @@ void SaleEditor::writeAddOn(AddOnRow& row)
     Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub Save_AddOnRow"));
     proc.run([&] {
         Database::Transaction tx(db());
-        if (row.rowid == 0) {
-            db().exec(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], [Amount], [Cost], "
-                                     "[Selected], [NC]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                      {row.id, m_id, row.groupId, row.description, row.amount, row.cost, row.selected, row.nc});
-            row.rowid = db().lastInsertId();
-        } else {
-            db().exec(QStringLiteral("UPDATE [AddOns] SET [Amount] = ?, [Cost] = ?, [Selected] = ?, [NC] = ? WHERE "
-                                     "rowid = ?"),
-                      {row.amount, row.cost, row.selected, row.nc, row.rowid});
-        }
+        storeAddOn(row);
         tx.commit();
     });
 }
@@ -133,44 +137,35 @@ void SaleEditor::getAddOns()
     });
 }
 
-Currency SaleEditor::addOnsSell(long long dealId, long long groupId)
+Currency SaleEditor::addOnsSum(long long dealId, long long groupId, bool cost)
 {
-    Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Function AddOnsSell"),
+    Procedure proc(m_ctx.trace(), kInfo, cost ? QStringLiteral("Function AddOnsCost") : QStringLiteral("Function AddOnsSell"),
                    [&] { return TraceArgs().add(u"ID", dealId).add(u"GID", groupId).text(); });
     Currency total;
+    // This sale's rows of its group as the editor holds them, others as stored.
     if (dealId == m_id && groupId == m_addOnGroup) {
         for (const AddOnRow& r : m_addOnRows)
             if (r.selected != 0 && r.nc == 0)
-                total += Currency::fromVariant(r.amount);
+                total += Currency::fromVariant(cost ? r.cost : r.amount);
         return total;
     }
     proc.run([&] {
-        total = Currency::fromVariant(db().scalar(QStringLiteral("SELECT Sum([Amount]) AS [TotalAmt] FROM [AddOns] WHERE "
-                                                                 "[DealID] = ? AND [NC] = 0 AND [Selected] <> 0 AND "
-                                                                 "[GroupID] = ?"),
+        total = Currency::fromVariant(db().scalar(QStringLiteral("SELECT Sum([%1]) FROM [AddOns] WHERE [DealID] = ? AND "
+                                                                 "[NC] = 0 AND [Selected] <> 0 AND [GroupID] = ?")
+                                                      .arg(cost ? QStringLiteral("Cost") : QStringLiteral("Amount")),
                                                   {dealId, groupId}));
     });
     return total;
 }
 
+Currency SaleEditor::addOnsSell(long long dealId, long long groupId)
+{
+    return addOnsSum(dealId, groupId, false);
+}
+
 Currency SaleEditor::addOnsCost(long long dealId, long long groupId)
 {
-    Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Function AddOnsCost"),
-                   [&] { return TraceArgs().add(u"ID", dealId).add(u"GID", groupId).text(); });
-    Currency total;
-    if (dealId == m_id && groupId == m_addOnGroup) {
-        for (const AddOnRow& r : m_addOnRows)
-            if (r.selected != 0 && r.nc == 0)
-                total += Currency::fromVariant(r.cost);
-        return total;
-    }
-    proc.run([&] {
-        total = Currency::fromVariant(db().scalar(QStringLiteral("SELECT Sum([Cost]) AS [TotalCost] FROM [AddOns] WHERE "
-                                                                 "[DealID] = ? AND [NC] = 0 AND [Selected] <> 0 AND "
-                                                                 "[GroupID] = ?"),
-                                                  {dealId, groupId}));
-    });
-    return total;
+    return addOnsSum(dealId, groupId, true);
 }
 
 void SaleEditor::resetAddOnNC()
@@ -343,13 +338,7 @@ void SaleEditor::getWarranty(bool conditionTrace)
     if (!m_missing.isEmpty()) {
         ui.beep();
         // Without a lookup there is nothing to price.
-        m_lookupRan = false;
-        m_plans.clear();
-        m_planCursor = -1;
-        m_planCaption.clear();
-        m_planSelect.clear();
-        m_classTrace.clear();
-        m_classChanges = 0;
+        clearLookup();
         return;
     }
     m_factory = QStringLiteral("0");
@@ -363,11 +352,7 @@ void SaleEditor::getWarranty(bool conditionTrace)
     // worked out from a class that was not found.
     auto failed = [&](const Error& e) {
         proc.report(e);
-        m_lookupRan = false;
-        m_plans.clear();
-        m_planCursor = -1;
-        m_planCaption.clear();
-        m_planSelect.clear();
+        clearLookup();
         ui.message(QStringLiteral("The warranty plans could not be looked up:\r\n") + e.description() +
                        QStringLiteral("\r\n\r\nNo plan is listed or priced until the lookup works."),
                    QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
@@ -449,6 +434,17 @@ void SaleEditor::getWarranty(bool conditionTrace)
         m_factory = text::number(text::val(text::str(m_plans[static_cast<size_t>(m_planCursor)].factory)));
     }
     chkDisclaimer();
+}
+
+void SaleEditor::clearLookup()
+{
+    m_lookupRan = false;
+    m_plans.clear();
+    m_planCursor = -1;
+    m_planCaption.clear();
+    m_planSelect.clear();
+    m_classTrace.clear();
+    m_classChanges = 0;
 }
 
 void SaleEditor::planClicked(int row)
@@ -699,18 +695,8 @@ bool SaleEditor::storeRating(const QStringList& fields)
         }
         params << m_id;
         db().exec(QStringLiteral("UPDATE [Deal] SET %1 WHERE [ID] = ?").arg(sets.join(QStringLiteral(", "))), params);
-        for (AddOnRow& r : m_addOnRows) {
-            if (r.rowid == 0) {
-                db().exec(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], [Amount], "
-                                         "[Cost], [Selected], [NC]) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                          {r.id, m_id, r.groupId, r.description, r.amount, r.cost, r.selected, r.nc});
-                r.rowid = db().lastInsertId();
-            } else {
-                db().exec(QStringLiteral("UPDATE [AddOns] SET [Amount] = ?, [Cost] = ?, [Selected] = ?, [NC] = ? WHERE "
-                                         "rowid = ?"),
-                          {r.amount, r.cost, r.selected, r.nc, r.rowid});
-            }
-        }
+        for (AddOnRow& r : m_addOnRows)
+            storeAddOn(r);
         if (!m_writeThrough && m_lookupRan)
             db().exec(QStringLiteral("UPDATE [AddOns] SET [NC] = 0 WHERE [DealID] = ? AND [GroupID] <> ?"),
                       {m_id, m_addOnGroup});
