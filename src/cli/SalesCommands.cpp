@@ -178,8 +178,8 @@ int cmdSaleStatus(const Args& a, Session& s, QTextStream& out, bool finalize)
     bool ok = true;
     if (finalize != isFinal)
         ok = list.markFinalized();
-    Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
-    const QVariant status = db.scalar(QStringLiteral("SELECT [Status] FROM [Deal] WHERE [ID] = ?"), {id});
+    // The list reads the changed row again.
+    const QVariant status = list.value(row, 2);
     if (json)
         printJson(out, {{QStringLiteral("ID"), id}, {QStringLiteral("Status"), jsonValue(status)}});
     else if (ok)
