@@ -94,11 +94,7 @@ QStringList models(Database& program, const QString& make, int type, int drive)
                                {make, type, drive});
     while (q.next()) {
         const QString m = text::str(q.value(0));
-        bool seen = false;
-        for (const QString& o : out)
-            if (o.compare(m, Qt::CaseInsensitive) == 0)
-                seen = true;
-        if (!seen)
+        if (!out.contains(m, Qt::CaseInsensitive))
             out << m;
     }
     return out;
@@ -149,11 +145,9 @@ PlanList plans(Database& program, const PlanQuery& q)
         p.classListCode = r.value(4);
         p.actualRcc = r.value(5);
         p.deductibleRaw = r.value(6);
-        p.retailRaw = r.value(7);
-        p.costRaw = r.value(8);
         p.deductible = Currency::fromVariant(p.deductibleRaw);
-        p.retail = Currency::fromVariant(p.retailRaw);
-        p.cost = Currency::fromVariant(p.costRaw);
+        p.retail = Currency::fromVariant(r.value(7));
+        p.cost = Currency::fromVariant(r.value(8));
         p.progMos = r.value(9);
         p.progMiles = r.value(10);
         p.factory = r.value(11);
@@ -174,11 +168,7 @@ QStringList categories(Database& program, double group)
         if (q.value(0).isNull())
             continue;
         const QString c = q.value(0).toString();
-        bool seen = false;
-        for (const QString& o : out)
-            if (o.compare(c, Qt::CaseInsensitive) == 0)
-                seen = true;
-        if (!seen)
+        if (!out.contains(c, Qt::CaseInsensitive))
             out << c;
     }
     return out;

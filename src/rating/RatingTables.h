@@ -46,7 +46,7 @@ QStringList models(Database& program, const QString& make, int type, int drive);
 struct PlanRow {
     QVariant planId, cat, code, menuCaption, classListCode, actualRcc;
     Currency deductible, retail, cost;
-    QVariant deductibleRaw, retailRaw, costRaw;  // null stays null
+    QVariant deductibleRaw;  // a null deductible leaves the sale's as it is
     QVariant progMos, progMiles, factory;
 };
 
