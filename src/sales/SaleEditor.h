@@ -214,6 +214,12 @@ public:
     void applyManualClass(const QString& answer);
     // Get_Models for the sale's make, type and drive.
     QStringList modelList();
+    // The model combo got the focus: "type" or "drive" (after a beep) when its list
+    // is empty and that input is unset, so the focus goes there; "" to refill the
+    // list with modelList().
+    QString modelFocused(bool listEmpty);
+    // The model combo was left: "OTHER" stands for the model the VIN gave.
+    void modelLeft(const QString& text);
     // The profit entered in the profit dialog (labMU).
     void setMarkup(const QString& profit) { m_markup = profit; }
 

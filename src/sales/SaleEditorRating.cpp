@@ -615,6 +615,29 @@ QStringList SaleEditor::modelList()
     return out;
 }
 
+QString SaleEditor::modelFocused(bool listEmpty)
+{
+    if (!listEmpty)
+        return {};
+    QString elsewhere;
+    if (static_cast<int>(text::val(text(QStringLiteral("Car_CT")))) == 3)
+        elsewhere = QStringLiteral("type");
+    else if (static_cast<int>(text::val(text(QStringLiteral("Car_Drive")))) == 2)
+        elsewhere = QStringLiteral("drive");
+    if (!elsewhere.isEmpty())
+        m_ctx.prompter().beep();
+    return elsewhere;
+}
+
+void SaleEditor::modelLeft(const QString& shown)
+{
+    const QString decoded = text(QStringLiteral("Vin_Model"));
+    if (shown.toUpper() == QLatin1String("OTHER") && !decoded.trimmed().isEmpty())
+        setModelText(decoded);
+    else
+        setModelText(shown);
+}
+
 void SaleEditor::showClassTrace()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub fra1_Click"));

@@ -236,3 +236,22 @@ TEST_F(Rating, ALookupThatFailsSaysSoAndPricesNothing)
     EXPECT_EQ(e->text(QStringLiteral("Warranty ID")), QStringLiteral("0"));
     EXPECT_EQ(e->text(QStringLiteral("Warranty Sell")), QStringLiteral("1234"));
 }
+
+TEST_F(Rating, TheModelComboSendsTheFocusToAnUnsetTypeOrDriveAndOtherTakesTheDecodedModel)
+{
+    const long long id = addSale(QStringLiteral("[Vin_Model]"), {QStringLiteral("CAMRY LE")});
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Car_CT] = 3, [Car_Drive] = 2 WHERE [ID] = ?"), {id});
+    auto e = open(id);
+    env.prompter.clear();
+    EXPECT_EQ(e->modelFocused(true), QStringLiteral("type"));
+    e->chooseVehicleType(0);
+    EXPECT_EQ(e->modelFocused(true), QStringLiteral("drive"));
+    EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Beep).size(), 2u);
+    e->chooseDrive(0);
+    EXPECT_EQ(e->modelFocused(true), QString());
+    EXPECT_EQ(e->modelList(), QStringList{QStringLiteral("CAMRY")});
+    e->modelLeft(QStringLiteral("other"));
+    EXPECT_EQ(e->modelText(), QStringLiteral("CAMRY LE"));
+    e->modelLeft(QStringLiteral("camry"));
+    EXPECT_EQ(e->modelText(), QStringLiteral("CAMRY"));
+}

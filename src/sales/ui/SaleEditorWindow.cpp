@@ -1112,17 +1112,10 @@ void SaleEditorWindow::costClicked()
 
 void SaleEditorWindow::modelFocused()
 {
-    if (m_model->count() == 0) {
-        if (static_cast<int>(text::val(m_editor.text(QStringLiteral("Car_CT")))) == 3) {
-            m_ctx.prompter().beep();
-            m_type->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-        if (static_cast<int>(text::val(m_editor.text(QStringLiteral("Car_Drive")))) == 2) {
-            m_ctx.prompter().beep();
-            m_drive->setFocus(Qt::OtherFocusReason);
-            return;
-        }
+    const QString elsewhere = m_editor.modelFocused(m_model->count() == 0);
+    if (elsewhere == QLatin1String("type") || elsewhere == QLatin1String("drive")) {
+        (elsewhere == QLatin1String("type") ? m_type : m_drive)->setFocus(Qt::OtherFocusReason);
+        return;
     }
     const QStringList models = m_editor.modelList();
     const QString shown = m_model->currentText();
@@ -1137,12 +1130,8 @@ void SaleEditorWindow::modelFocused()
 
 void SaleEditorWindow::modelLeft()
 {
-    QString model = m_model->currentText();
-    // "OTHER" stands for the model the VIN gave.
-    const QString decoded = m_editor.text(QStringLiteral("Vin_Model"));
-    if (model.toUpper() == QLatin1String("OTHER") && !decoded.trimmed().isEmpty())
-        model = decoded;
-    act([this, model] { m_editor.setModelText(model); });
+    const QString model = m_model->currentText();
+    act([this, model] { m_editor.modelLeft(model); });
 }
 
 void SaleEditorWindow::activation()
