@@ -11,9 +11,8 @@ namespace vk::salestatus {
 namespace {
 const QString kModule = QStringLiteral("frmInfo");
 
-QVariant dealValue(AppContext& ctx, const char* field, long long id)
+QVariant dealValue(Database& db, const char* field, long long id)
 {
-    Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
     return db.scalar(QStringLiteral("SELECT [%1] FROM [Deal] WHERE [ID] = ?").arg(QLatin1String(field)), {id});
 }
 } // namespace
@@ -26,19 +25,20 @@ bool isReported(AppContext& ctx, long long id)
         return false;
     bool reported = false;
     proc.run([&] {
-        const QVariant v = dealValue(ctx, "TransID", id);
+        Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
+        const QVariant v = dealValue(db, "TransID", id);
         reported = v.isValid() && !v.isNull() && text::val(v.toString()) != 0.0;
     });
     return reported;
 }
 
-bool dealFinalized(AppContext& ctx, long long id)
+bool dealFinalized(AppContext& ctx, Database& sales, long long id)
 {
     Procedure proc(ctx.trace(), kModule, QStringLiteral("Function Deal_Finalized"),
                    [&] { return TraceArgs().add(u"ID", id).text(); });
     bool finalized = false;
     proc.run([&] {
-        const QVariant v = dealValue(ctx, "Status", id);
+        const QVariant v = dealValue(sales, "Status", id);
         finalized = v.isValid() && !v.isNull() && text::val(v.toString()) == 1.0;
     });
     return finalized;

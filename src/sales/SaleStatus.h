@@ -5,6 +5,7 @@
 namespace vk {
 
 class AppContext;
+class Database;
 
 // The sale tests the lists and the editor share.
 namespace salestatus {
@@ -13,8 +14,9 @@ namespace salestatus {
 // in developer mode.
 bool isReported(AppContext& ctx, long long id);
 
-// Deal_Finalized: the sale exists and its Status is 1.
-bool dealFinalized(AppContext& ctx, long long id);
+// Deal_Finalized: the sale exists and its Status is 1, read on the caller's open
+// sales database.
+bool dealFinalized(AppContext& ctx, Database& sales, long long id);
 
 // Org_Type: the OrgType of the organization record, read fresh.
 QString orgType(AppContext& ctx);

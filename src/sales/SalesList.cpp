@@ -303,7 +303,7 @@ void SalesList::reposition()
     Procedure::ignoreErrors([&] {
         const long long id = idAt(m_current);
         m_finalizeEnabled = !(text::val(text::str(value(m_current, 4))) > 0);
-        m_finalizeCaption = salestatus::dealFinalized(m_ctx, id) ? QStringLiteral("Un-Mark as Finalized")
+        m_finalizeCaption = salestatus::dealFinalized(m_ctx, db(), id) ? QStringLiteral("Un-Mark as Finalized")
                                                                  : QStringLiteral("Mark as Finalized");
     });
 }
