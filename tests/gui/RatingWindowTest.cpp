@@ -6,7 +6,9 @@
 #include "sales/ui/ProfitDialog.h"
 #include "sales/ui/SaleEditorWindow.h"
 #include "shell/ui/DisclaimerWindow.h"
+#include "support/ScriptedHost.h"
 #include "support/TestEnv.h"
+#include "support/WindowTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,27 +26,11 @@
 using namespace vk;
 using namespace vk::sales;
 using test::TestEnv;
-
-// QTRY_COMPARE reports to QtTest's own log, which GoogleTest does not read: wait the
-// same way, then compare with GoogleTest.
-#define TRY_EXPECT_EQ(actual, expected)                                      \
-    do {                                                                     \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000); \
-        EXPECT_EQ(actual, expected);                                         \
-    } while (false)
+using test::child;
+using test::showActive;
+using Host = test::ScriptedHost;
 
 namespace {
-
-struct Host : WindowHost {
-    bool password = false;
-    int passwordAsked = 0;
-    void showConditionTester(rules::ConditionTester&) override {}
-    bool passwordRequired() override
-    {
-        ++passwordAsked;
-        return password;
-    }
-};
 
 const QString kDisclaimer = QStringLiteral("THE FACTORY PLAN STARTS WITH THE MODEL YEAR.");
 
@@ -133,22 +119,6 @@ struct RatingFixture : ::testing::Test {
         return sales->scalar(QStringLiteral("SELECT [%1] FROM [Deal] WHERE [ID] = ?").arg(field), {id});
     }
 };
-
-template <class T>
-T* child(QWidget& w, const QString& name)
-{
-    T* c = w.findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
-void showActive(QWidget& w)
-{
-    w.resize(1100, 760);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
-}
 
 void showWarranties(QWidget& w)
 {

@@ -4,7 +4,9 @@
 #include "data/SchemaUpgrade.h"
 #include "people/PersonEditor.h"
 #include "sales/ui/SaleEditorWindow.h"
+#include "support/ScriptedHost.h"
 #include "support/TestEnv.h"
+#include "support/WindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,29 +29,11 @@
 using namespace vk;
 using namespace vk::sales;
 using test::TestEnv;
-
-// QTRY_COMPARE reports to QtTest's own log, which GoogleTest does not read (a failing
-// QTRY_COMPARE passes here): wait the same way, then compare with GoogleTest.
-#define TRY_EXPECT_EQ(actual, expected)                                      \
-    do {                                                                     \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000); \
-        EXPECT_EQ(actual, expected);                                         \
-    } while (false)
+using test::child;
+using test::showActive;
+using Host = test::ScriptedHost;
 
 namespace {
-
-struct Host : WindowHost {
-    bool password = false;
-    int passwordAsked = 0;
-    std::function<bool(people::PersonEditor&)> person;
-    void showConditionTester(rules::ConditionTester&) override {}
-    bool passwordRequired() override
-    {
-        ++passwordAsked;
-        return password;
-    }
-    bool showPersonDialog(people::PersonEditor& e) override { return person ? person(e) : false; }
-};
 
 struct SaleEditorWindowFixture : ::testing::Test {
     TestEnv env;
@@ -88,22 +72,6 @@ struct SaleEditorWindowFixture : ::testing::Test {
         db->exec(QStringLiteral("INSERT INTO [Finance Company] ([OrgType]) VALUES (?)"), {type});
     }
 };
-
-template <class T>
-T* child(QWidget& w, const QString& name)
-{
-    T* c = w.findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
-void showActive(QWidget& w)
-{
-    w.resize(1100, 760);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
-}
 
 void pick(QComboBox* combo, int row)
 {

@@ -10,6 +10,7 @@
 #include "sales/ui/SaleEditorWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "support/TestEnv.h"
+#include "support/WindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,12 +33,6 @@ using namespace vk;
 using namespace vk::sales;
 using test::TestEnv;
 
-// QtTest's QTRY_ macros report to a log GoogleTest does not read: wait, then compare.
-#define WAIT_EXPECT_EQ(actual, expected)                                      \
-    do {                                                                      \
-        (void)QTest::qWaitFor([&] { return (actual) == (expected); }, 5000); \
-        EXPECT_EQ(actual, expected);                                          \
-    } while (false)
 
 namespace {
 
@@ -106,7 +101,7 @@ TEST_F(SalesWindows, ASaleAddedFromTheListIsStoredWhenTheEditorCloses)
     add->trigger();
     auto* buyer = editor->findChild<QComboBox*>(QStringLiteral("dbcDealIDs0"));
     ASSERT_NE(buyer, nullptr);
-    WAIT_EXPECT_EQ(editor->editor().personText(PeopleIndex::Buyer), QStringLiteral("OKAFOR"));
+    TRY_EXPECT_EQ(editor->editor().personText(PeopleIndex::Buyer), QStringLiteral("OKAFOR"));
 
     auto* vin = editor->findChild<QLineEdit*>(QStringLiteral("txtVin"));
     vin->setFocus();
@@ -217,7 +212,7 @@ TEST(SaleFromVinToPrice, TheDecodedVehicleGetsAClassPlansAndAPriceThatIsStored)
     box("txtVin")->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(box("txtVin"), QStringLiteral("1ftfw1et7efa12345"));
     QTest::keyClick(box("txtVin"), Qt::Key_Tab);
-    WAIT_EXPECT_EQ(box("txtYear")->text(), QStringLiteral("2014"));
+    TRY_EXPECT_EQ(box("txtYear")->text(), QStringLiteral("2014"));
     EXPECT_EQ(box("txtMake")->text(), QStringLiteral("FORD"));
 
     // The clerk picks the type and the model and types the odometer.

@@ -9,6 +9,7 @@
 #include "shell/ui/DefaultsWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "support/TestEnv.h"
+#include "support/WindowTesting.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -25,6 +26,8 @@
 using namespace vk;
 using namespace vk::sales;
 using test::TestEnv;
+using test::child;
+using test::showActive;
 
 namespace {
 
@@ -49,22 +52,6 @@ struct VinStepWindowFixture : ::testing::Test {
         return db->lastInsertId();
     }
 };
-
-template <class T>
-T* child(QWidget& w, const QString& name)
-{
-    T* c = w.findChild<T*>(name);
-    EXPECT_NE(c, nullptr) << name.toStdString();
-    return c;
-}
-
-void showActive(QWidget& w)
-{
-    w.resize(1100, 760);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QApplication::processEvents();
-}
 
 // Types a VIN into the box and leaves it with Tab.
 void typeVin(SaleEditorWindow& w, const QString& vin)

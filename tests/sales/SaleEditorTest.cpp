@@ -4,6 +4,7 @@
 #include "data/SchemaUpgrade.h"
 #include "people/PersonEditor.h"
 #include "sales/SaleEditor.h"
+#include "support/ScriptedHost.h"
 #include "support/TestEnv.h"
 
 #include <functional>
@@ -12,21 +13,9 @@
 using namespace vk;
 using namespace vk::sales;
 using test::TestEnv;
+using Host = test::ScriptedHost;
 
 namespace {
-
-struct Host : WindowHost {
-    bool password = false;
-    int passwordAsked = 0;
-    std::function<bool(people::PersonEditor&)> person;
-    void showConditionTester(rules::ConditionTester&) override {}
-    bool passwordRequired() override
-    {
-        ++passwordAsked;
-        return password;
-    }
-    bool showPersonDialog(people::PersonEditor& e) override { return person ? person(e) : false; }
-};
 
 struct SaleEditorFixture : ::testing::Test {
     TestEnv env;
