@@ -119,48 +119,44 @@ PersonEditor::PersonEditor(AppContext& ctx, PersonKind kind)
     m_caption = QStringLiteral("Add New %1 Record").arg(noun(kind));
 }
 
+namespace {
+// The names of each kind, in the order of PersonKind.
+struct KindNames {
+    const char* noun;     // in the captions
+    const char* module;   // the dialog, in the trace
+    const char* table;
+    const char* display;  // the field the Sales Editor's combo shows
+};
+constexpr KindNames kKinds[] = {
+    {"Customer", "frmE_Cust1", "Customers", "Last Name"},
+    {"Employee", "frmE_Emp1", "Employee", "Last"},
+    {"Lienholder", "frmE_Lien1", "Lienholders", "Name"},
+    {"Dealer", "frmE_Dlr1", "Selling Dealers", "Name"},
+};
+const KindNames& names(PersonKind kind)
+{
+    return kKinds[static_cast<int>(kind)];
+}
+} // namespace
+
 QString PersonEditor::noun(PersonKind kind)
 {
-    switch (kind) {
-    case PersonKind::Customer: return QStringLiteral("Customer");
-    case PersonKind::Representative: return QStringLiteral("Employee");
-    case PersonKind::Lienholder: return QStringLiteral("Lienholder");
-    case PersonKind::Dealer: return QStringLiteral("Dealer");
-    }
-    return {};
+    return QLatin1String(names(kind).noun);
 }
 
 QString PersonEditor::moduleName(PersonKind kind)
 {
-    switch (kind) {
-    case PersonKind::Customer: return QStringLiteral("frmE_Cust1");
-    case PersonKind::Representative: return QStringLiteral("frmE_Emp1");
-    case PersonKind::Lienholder: return QStringLiteral("frmE_Lien1");
-    case PersonKind::Dealer: return QStringLiteral("frmE_Dlr1");
-    }
-    return {};
+    return QLatin1String(names(kind).module);
 }
 
 QString PersonEditor::tableName(PersonKind kind)
 {
-    switch (kind) {
-    case PersonKind::Customer: return QStringLiteral("Customers");
-    case PersonKind::Representative: return QStringLiteral("Employee");
-    case PersonKind::Lienholder: return QStringLiteral("Lienholders");
-    case PersonKind::Dealer: return QStringLiteral("Selling Dealers");
-    }
-    return {};
+    return QLatin1String(names(kind).table);
 }
 
 QString PersonEditor::displayField(PersonKind kind)
 {
-    switch (kind) {
-    case PersonKind::Customer: return QStringLiteral("Last Name");
-    case PersonKind::Representative: return QStringLiteral("Last");
-    case PersonKind::Lienholder:
-    case PersonKind::Dealer: return QStringLiteral("Name");
-    }
-    return {};
+    return QLatin1String(names(kind).display);
 }
 
 QString PersonEditor::idLabel() const
