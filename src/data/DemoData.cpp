@@ -348,9 +348,9 @@ DemoSummary createDemoDatabase(const QString& folder)
             "[DealNo], [Car_VIN], [Car_Year], [Car_Make], [Car_Model], [Car_CT], [Car_Drive], [Car_Miles], [Car_Price], "
             "[Car_Class], [Warranty Deductible], [Warranty Start], [Warranty Certificate], [Warranty Catagory]) "
             "VALUES (0, 1, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 100, ?, 'N/A', '')"));
-        db.execPrepared(deal, {1, "O'BRIEN", 1, 1, "D-24017", "1HGCM82633A004352", 2017, "HONDA", "ACCORD", 0, 0, 48210,
+        db.execPrepared(deal, {1, "O'BRIEN", 1, 1, "D-24017", "1HGCR2F35HA012345", 2017, "HONDA", "ACCORD", 0, 0, 48210,
                                Currency::fromDouble(14995).toDb(), "2", QDate(2026, 12, 1)});
-        db.execPrepared(deal, {2, "GARCIA", 2, 2, "D-24018", "1FTFW1ET9DFC10312", 2019, "FORD", "F-150", 1, 1, 61450,
+        db.execPrepared(deal, {2, "GARCIA", 2, 2, "D-24018", "1FTFW1ET2KFC10312", 2019, "FORD", "F-150", 1, 1, 61450,
                                Currency::fromDouble(27850).toDb(), "4", QDate(2026, 12, 3)});
         sum.sales = 2;
         const long long firstDeal = db.scalar(QStringLiteral("SELECT min([ID]) FROM [Deal]")).toLongLong();
