@@ -53,6 +53,13 @@ public:
     // Opens an address with the system's default handler; false when it could not.
     std::function<bool(const QString&)> openUrl;
 
+    // Starts the updater program with its "|"-ended fields as one argument, without
+    // waiting; false when it could not be started. Null where no updater may run
+    // (the command line without --run-updater).
+    std::function<bool(const QString& program, const QString& fields)> startUpdater;
+    // Closes the main window so the updater can replace files (normal shutdown).
+    std::function<void()> closeMainWindow;
+
     // Opens the modal windows the core asks for; null where there are none.
     WindowHost* windows = nullptr;
     sales::VinDecoder* vinDecoder = nullptr;

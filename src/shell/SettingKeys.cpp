@@ -6,7 +6,7 @@ namespace vk::settings {
 
 namespace {
 
-#define VK_SVR "http://service.quillfern.com"
+#define VK_SVR "\x02"
 
 constexpr std::array kKeys = std::to_array<KeyDefault>({
     {"Settings", "DB Path", ProgramFolder},
@@ -96,6 +96,12 @@ constexpr std::array kKeys = std::to_array<KeyDefault>({
     {"Options", "SVR Support", VK_SVR "/SVRSupport.asp"},
     {"Options", "SVR Tech", VK_SVR "/SVRTech.asp"},
     {"Options", "SVR Updates", VK_SVR "/SVRUpdates.asp"},
+    // Host (and port) of every default server address: "http://" + host + path.
+    {"Options", "Service Host", "service.quillfern.com"},
+    // Seconds a server call may take before it counts as a failed connection.
+    {"Options", "Transfer Timeout", "60"},
+    // The text that unlocks the certificate pool window (compared ignoring case).
+    {"Options", "Pool Unlock", "kelpfin"},
     {"Options", "Support Contact", ""},
     {"Options", "Support EMail", ""},
     {"Options", "Support Phone", ""},
@@ -135,6 +141,8 @@ QString defaultFor(const QString& section, const QString& key, const QString& pr
         return {};
     if (QLatin1String(k->defaultValue) == QLatin1String(ProgramFolder))
         return programFolder;
+    if (k->defaultValue[0] == ServicePath[0])
+        return QString::fromLatin1(k->defaultValue);  // SettingsStore::read puts the host in front
     return QString::fromLatin1(k->defaultValue);
 }
 

@@ -9,8 +9,6 @@ namespace vk::settings {
 inline const QString Settings = QStringLiteral("Settings");
 inline const QString Options = QStringLiteral("Options");
 
-// Host of the default server addresses.
-inline constexpr const char* ServiceHost = "service.quillfern.com";
 
 // One row of the key table. A key ending in '*' stands for every key that starts
 // with the text before it ("Grid Column " + number). A default of ProgramFolder is
@@ -22,6 +20,9 @@ struct KeyDefault {
 };
 
 inline constexpr const char* ProgramFolder = "\x01program-folder";
+// A default that starts with this character is a server path: it reads as
+// "http://" + the setting "Service Host" + the path.
+inline constexpr const char* ServicePath = "\x02";
 
 std::span<const KeyDefault> keyTable();
 

@@ -43,7 +43,15 @@ QString SettingsStore::read(const QString& section, const QString& key, const QS
 
 QString SettingsStore::read(const QString& section, const QString& key) const
 {
-    return read(section, key, settings::defaultFor(section, key, m_programFolder));
+    QString fallback = settings::defaultFor(section, key, m_programFolder);
+    if (fallback.startsWith(QLatin1String(settings::ServicePath)))
+        return read(section, key, serviceUrl(fallback.mid(1)));
+    return read(section, key, fallback);
+}
+
+QString SettingsStore::serviceUrl(const QString& path) const
+{
+    return QStringLiteral("http://") + read(settings::Options, QStringLiteral("Service Host")).trimmed() + path;
 }
 
 double SettingsStore::readNumber(const QString& section, const QString& key) const

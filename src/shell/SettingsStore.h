@@ -24,6 +24,9 @@ public:
     QString read(const QString& section, const QString& key, const QString& defaultValue) const;
     // Reads with the default of the key table.
     QString read(const QString& section, const QString& key) const;
+    // "http://" + the setting "Service Host" + path: the server addresses that are
+    // not settings, and the defaults of those that are.
+    QString serviceUrl(const QString& path) const;
     // Numeric read: a non-numeric text reads as 0.
     double readNumber(const QString& section, const QString& key) const;
     int readInt(const QString& section, const QString& key) const;
