@@ -70,6 +70,7 @@ const char* const kUsage =
     "  sale finalize|pending|delete --db FOLDER --sale ID   as the sales list's buttons do\n"
     "  quote --db FOLDER --sale ID [--category TEXT] [--plan PLANID] [--profit AMOUNT] [--class N]\n"
     "        [--save]                 the Sales Editor's class, plans and price of a sale\n"
+    "  pool --db FOLDER [--request]     the certificate pool: blocks, next number, remaining\n"
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "Commands that print results take --format text|json; with json, the texts of message boxes\n"
@@ -571,6 +572,8 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdSale(args, session, out);
         if (command == QLatin1String("quote"))
             return cmdQuote(args, session, out);
+        if (command == QLatin1String("pool"))
+            return cmdPool(args, session, out);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

@@ -16,5 +16,7 @@ int cmdSales(const QStringList& args, Session& s, QTextStream& out);
 int cmdSale(const QStringList& args, Session& s, QTextStream& out);
 // quote: the Sales Editor's rating of one stored sale.
 int cmdQuote(const QStringList& args, Session& s, QTextStream& out);
+// pool: the certificate pool's blocks and numbers; --request asks the server for a block.
+int cmdPool(const QStringList& args, Session& s, QTextStream& out);
 
 } // namespace vk::cli

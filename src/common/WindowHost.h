@@ -20,6 +20,9 @@ public:
     // A compact people dialog over the Sales Editor on the editor's record; true
     // when it was closed with "&Done" (the editor then holds the chosen record).
     virtual bool showPersonDialog(people::PersonEditor&) { return false; }
+    // "Certificate Pool" and "Certificate Block Request", modal.
+    virtual void showCertificatePool() {}
+    virtual void showBlockRequest() {}
 };
 
 } // namespace vk

@@ -2,6 +2,8 @@
 
 #include "people/ui/PersonDialog.h"
 #include "rules/ui/TesterWindow.h"
+#include "server/ui/BlockRequestWindow.h"
+#include "server/ui/CertificatePoolWindow.h"
 #include "shell/ui/PasswordDialog.h"
 
 namespace vk {
@@ -25,6 +27,22 @@ bool GuiWindowHost::showPersonDialog(people::PersonEditor& editor)
 {
     people::PersonDialog dialog(editor, m_parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void GuiWindowHost::showCertificatePool()
+{
+    if (!m_ctx)
+        return;
+    server::CertificatePoolWindow window(*m_ctx, m_parent);
+    window.exec();
+}
+
+void GuiWindowHost::showBlockRequest()
+{
+    if (!m_ctx)
+        return;
+    server::BlockRequestWindow window(*m_ctx, m_parent);
+    window.exec();
 }
 
 } // namespace vk

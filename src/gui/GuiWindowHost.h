@@ -18,6 +18,8 @@ public:
     void showConditionTester(rules::ConditionTester& tester) override;
     bool passwordRequired() override;
     bool showPersonDialog(people::PersonEditor& editor) override;
+    void showCertificatePool() override;
+    void showBlockRequest() override;
 
 private:
     QWidget* m_parent;

@@ -102,6 +102,9 @@ constexpr std::array kKeys = std::to_array<KeyDefault>({
     {"Options", "Transfer Timeout", "60"},
     // The text that unlocks the certificate pool window (compared ignoring case).
     {"Options", "Pool Unlock", "kelpfin"},
+    // The key of the validation codes for certificate blocks given by telephone; the
+    // administrator answers a site code with a code made with the same key.
+    {"Options", "Site Key", "quillfern-site"},
     {"Options", "Support Contact", ""},
     {"Options", "Support EMail", ""},
     {"Options", "Support Phone", ""},
