@@ -63,6 +63,38 @@ QIcon siteCodePicture()
     return QIcon(pm);
 }
 
+// A label that breaks its lines at carriage returns, as the note's text has them.
+class NoteLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, width - m.left() - m.right(), 100000), flags(), shown());
+        return r.height() + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override { return {300, heightForWidth(300)}; }
+    QSize minimumSizeHint() const override { return {100, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), flags(), shown());
+    }
+
+private:
+    int flags() const { return static_cast<int>(alignment()) | Qt::TextWordWrap; }
+    QString shown() const
+    {
+        QString t = text();
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return t;
+    }
+};
+
 QLabel* caption(const QString& text, QWidget* buddy)
 {
     auto* l = new QLabel(text);
@@ -83,7 +115,7 @@ const QString& BlockRequestWindow::noteText()
 
 BlockRequestWindow::BlockRequestWindow(AppContext& ctx, QWidget* parent)
     : QDialog(parent),
-      labNote(new QLabel),
+      labNote(new NoteLabel),
       txtStart(numberBox("txtStart")),
       txtEnd(numberBox("txtEnd")),
       Image1(new QToolButton),
@@ -117,7 +149,6 @@ void BlockRequestWindow::build()
     labNote->setObjectName(QStringLiteral("labNote"));
     labNote->setText(noteText());
     labNote->setAlignment(Qt::AlignCenter);
-    labNote->setWordWrap(true);
 
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setIcon(siteCodePicture());
