@@ -19,9 +19,12 @@ TEST(SettingsStore, AFreshStoreReadsEveryDefaultOfTheKeyTable)
         QString key = QLatin1String(k.key);
         if (key.endsWith(QLatin1Char('*')))
             key = key.chopped(1) + QStringLiteral("3");
-        const QString expected = QLatin1String(k.defaultValue) == QLatin1String(settings::ProgramFolder)
-                                     ? QStringLiteral("/opt/velkora")
-                                     : QString::fromLatin1(k.defaultValue);
+        QString expected = QLatin1String(k.defaultValue) == QLatin1String(settings::ProgramFolder)
+                               ? QStringLiteral("/opt/velkora")
+                               : QString::fromLatin1(k.defaultValue);
+        // Server addresses: the service host in front of the path.
+        if (expected.startsWith(QLatin1String(settings::ServicePath)))
+            expected = QStringLiteral("http://service.quillfern.com") + expected.mid(1);
         EXPECT_EQ(store.read(QLatin1String(k.section), key), expected) << k.section << "/" << k.key;
     }
     // The values the main window and the error trace start from.
