@@ -80,6 +80,17 @@ AccountIdentity getUserData(const AppContext& ctx)
     return id;
 }
 
+bool askInternetAccess(AppContext& ctx)
+{
+    if (ctx.settings().readInt(settings::Settings, QStringLiteral("Internet Connection")) != 1)
+        return true;
+    return ctx.prompter().message(
+               QStringLiteral("To use this feature you must have Internet access on this PC.  If you use AOL (America On "
+                              "Line), you must log on to your service before proceeding!\r\n\r\nClick 'Yes' to proceed or "
+                              "'No' to cancel ..."),
+               QStringLiteral("Internet Instructions"), MsgIcon::Information, MsgButtons::YesNo) != MsgAnswer::No;
+}
+
 QString versionText()
 {
     return QStringLiteral("%1.%2").arg(VK_VERSION_MAJOR).arg(VK_VERSION_PATCH, 3, 10, QLatin1Char('0'));

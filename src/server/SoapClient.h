@@ -40,6 +40,10 @@ struct AccountIdentity {
 // Finance Company row (OrgType, Phone); a missing table or row leaves its values empty.
 AccountIdentity getUserData(const AppContext& ctx);
 
+// With "Internet Connection" 1 (the user logs on through other software first):
+// the reminder to go online, Yes or No. False when the user answered No.
+bool askInternetAccess(AppContext& ctx);
+
 // The running version as the server sees it: major, ".", revision with three digits.
 QString versionText();
 

@@ -177,7 +177,7 @@ void Transmission::setLienFilter(LienFilter f)
 void Transmission::close()
 {
     m_ctx.settings().save(settings::Settings, QStringLiteral("Trans Split"),
-                          m_hideSplitter ? QStringLiteral("-1") : QStringLiteral("0"));
+                          m_hideSplitter ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool Transmission::columnVisible(int column) const
@@ -552,11 +552,7 @@ TransmitResult Transmission::send()
         CertificatePool pool(m_ctx);
         // In Process mode the computer has no Internet access: no server is asked.
         const bool needBlock = !processMode() && pool.needsBlock();
-        if (m_internet == 1 &&
-            ui.message(QStringLiteral("To use this feature you must have Internet access on this PC.  If you use AOL "
-                                      "(America On Line), you must log on to your service before proceeding!\r\n\r\n"
-                                      "Click 'Yes' to proceed or 'No' to cancel ..."),
-                       QStringLiteral("Internet Instructions"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::No)
+        if (!askInternetAccess(m_ctx))
             return;
         const int selected = dealsSelected();
         if (selected == 0 && !needBlock) {

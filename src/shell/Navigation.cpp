@@ -7,6 +7,7 @@
 #include "data/ProgramData.h"
 #include "data/Schema.h"
 #include "sales/SaleStatus.h"
+#include "server/SoapClient.h"
 #include "shell/SettingsStore.h"
 #include "trace/Procedure.h"
 
@@ -93,11 +94,7 @@ void Navigation::goToWebSite(const QString& webSite)
     Procedure proc(m_ctx.trace(), QStringLiteral("modVK"), QStringLiteral("Sub GoToWebSite"),
                    [&] { return TraceArgs().add(u"WebSite", webSite).text(); });
     Prompter& ui = m_ctx.prompter();
-    if (m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Internet Connection")) == 1 &&
-        ui.message(QStringLiteral("To use this feature you must have Internet access on this PC.  If you use AOL (America "
-                                  "On Line), you must log on to your service before proceeding!\r\n\r\nClick 'Yes' to "
-                                  "proceed or 'No' to cancel ..."),
-                   QStringLiteral("Internet Instructions"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::No)
+    if (!server::askInternetAccess(m_ctx))
         return;
     if (webSite.isEmpty())
         return;

@@ -275,6 +275,8 @@ TEST_F(TransmissionTest, CancellationsNeedAReasonAndAreStampedWhenConfirmed)
                                       "<CancelDate>12/10/2026</CancelDate></m:WarrantyCancel>"));
     EXPECT_EQ(requestsOf("SaleConfirmation")[0].element("ConfirmType"), "CANCELLATION");
     EXPECT_EQ(dealValue(4, "Cancelled").toInt(), -1);
+    EXPECT_TRUE(isCancelled(*env.ctx, 4));
+    EXPECT_FALSE(isCancelled(*env.ctx, 3));
     EXPECT_EQ(dealValue(4, "CTransID").toLongLong(), 5001);
     EXPECT_EQ(dealValue(4, "Cancellation Date").toString(), QStringLiteral("2026-12-12"));
     EXPECT_EQ(dealValue(4, "TransID").toLongLong(), 4001);
