@@ -73,6 +73,7 @@ const char* const kUsage =
     "  pool --db FOLDER [--request]     the certificate pool: blocks, next number, remaining\n"
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
+    "  server-message                 show the server's notice once (then it is the last message)\n"
     "Commands that print results take --format text|json; with json, the texts of message boxes\n"
     "go to standard error. A message box nobody answered gets OK, No, Cancel or Abort (the\n"
     "cautious button), an input box its default text.\n";
@@ -574,6 +575,8 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdQuote(args, session, out);
         if (command == QLatin1String("pool"))
             return cmdPool(args, session, out);
+        if (command == QLatin1String("server-message"))
+            return cmdServerMessage(args, session, out);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

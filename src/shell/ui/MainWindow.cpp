@@ -11,6 +11,11 @@
 #include "sales/VinDecoder.h"
 #include "sales/ui/QuotesWindow.h"
 #include "sales/ui/SaleEditorWindow.h"
+#include "server/CertificatePool.h"
+#include "server/ServerMessage.h"
+#include "server/Transmission.h"
+#include "server/ui/HostCommunicationWindow.h"
+#include "server/ui/ServerMessageWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,6 +28,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStatusBar>
@@ -95,6 +101,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     // Load: the VIN decoder, size and state, the bar, the menu, the background window.
     if (m_ctx.vinDecoder)
         m_ctx.vinDecoder->startVINDecoder();
+    server::CertificatePool(m_ctx).movePool();
     const MainWindowSettings s = MainWindowSettings::read(m_ctx);
     resize(twipsToPixels(s.width), twipsToPixels(s.height));
     if (s.state == 2)
@@ -108,12 +115,24 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     m_ctx.closeVisibleForms = [this] { return closeVisibleForms(); };
     m_ctx.webLink = webLink(m_ctx.programFolder);
     m_ctx.openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+    // The updater gets its fields as one argument, without a shell in between.
+    m_ctx.startUpdater = [](const QString& program, const QString& fields) {
+        return QProcess::startDetached(program, {fields});
+    };
+    m_ctx.closeMainWindow = [this] { close(); };
 
     // A default warranty group, and the groups brought up to date with the plans.
     ProgramData program(m_ctx);
     if (m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Warranty Group")).trimmed().isEmpty())
         m_ctx.settings().save(QStringLiteral("Settings"), QStringLiteral("Warranty Group"), program.firstWarrantyGroupCaption());
     program.getWarrantyGroups();
+}
+
+MainWindow::~MainWindow()
+{
+    // The context outlives this window; nothing may call back into it.
+    m_ctx.closeVisibleForms = nullptr;
+    m_ctx.closeMainWindow = nullptr;
 }
 
 int MainWindow::twipsToPixels(int twips) const
@@ -271,6 +290,10 @@ void MainWindow::clickItem(const QString& key)
         openSalesList();
         return;
     }
+    if (key == QLatin1String("Transmit")) {
+        openTransmission();
+        return;
+    }
     if (openItem && openItem(key))
         return;
     // The windows of the other items come with later parts of the program.
@@ -288,6 +311,13 @@ sales::QuotesWindow* MainWindow::openSalesList()
         openChild(editor);
     };
     return list;
+}
+
+server::HostCommunicationWindow* MainWindow::openTransmission()
+{
+    auto* window = new server::HostCommunicationWindow(m_ctx);
+    openChild(window);
+    return window;
 }
 
 void MainWindow::showBackground()
@@ -321,6 +351,51 @@ bool MainWindow::closeVisibleForms()
         all = (*it)->close() && all;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return all;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The reminder of unreported sales comes once the window is on the screen.
+    QTimer::singleShot(0, this, &MainWindow::checkQue);
+}
+
+void MainWindow::checkQue()
+{
+    // Part of the load: once, and before anything the activation shows.
+    if (m_queChecked)
+        return;
+    m_queChecked = true;
+    if (!server::checkQue(m_ctx))
+        return;
+    if (closeVisibleForms())
+        openTransmission();
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // Activation runs after the event, so that a window it opens does not stand
+    // inside the activation itself.
+    if (event->type() == QEvent::WindowActivate && !m_activating)
+        QMetaObject::invokeMethod(this, &MainWindow::activated, Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
+
+void MainWindow::activated()
+{
+    // The window shown here activates this one again when it closes.
+    if (m_activating || !isActiveWindow())
+        return;
+    m_activating = true;
+    checkQue();
+    if (server::ServerMessage::pending(m_ctx)) {
+        server::ServerMessageWindow message(m_ctx, this);
+        message.exec();
+    }
+    m_activating = false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

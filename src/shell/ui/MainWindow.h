@@ -19,12 +19,16 @@ class AppContext;
 namespace sales {
 class QuotesWindow;
 }
+namespace server {
+class HostCommunicationWindow;
+}
 
 // mdiVK: the frame with the navigation bar, the status bar and the child windows.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Twips of the screen this window is on.
     int twipsToPixels(int twips) const;
@@ -48,6 +52,8 @@ public:
     void showBackground();
     // "Warranty Sales": the sales list, which opens the Sales Editor in its place.
     sales::QuotesWindow* openSalesList();
+    // "Transmit": the Host Communication window.
+    server::HostCommunicationWindow* openTransmission();
     // Opens a child window (the window takes ownership).
     QMdiSubWindow* openChild(QWidget* widget, bool maximized = true);
     // False when a window refused to close.
@@ -59,11 +65,15 @@ public:
     std::function<bool(const QString& key)> openItem;
 
 protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutStatusBar();
+    void checkQue();
+    void activated();
     void play(const QString& file);
 
     AppContext& m_ctx;
@@ -78,6 +88,9 @@ private:
     int m_iconSetting = 0;
     QMdiSubWindow* m_background = nullptr;
     QSoundEffect* m_sound = nullptr;
+    bool m_shown = false;
+    bool m_queChecked = false;
+    bool m_activating = false;
 };
 
 } // namespace vk
