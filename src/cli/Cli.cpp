@@ -71,6 +71,9 @@ const char* const kUsage =
     "  quote --db FOLDER --sale ID [--category TEXT] [--plan PLANID] [--profit AMOUNT] [--class N]\n"
     "        [--save]                 the Sales Editor's class, plans and price of a sale\n"
     "  pool --db FOLDER [--request]     the certificate pool: blocks, next number, remaining\n"
+    "  transmit --db FOLDER [--cancel] [--select all|none|ID,ID...] [--pdf FILE] [--run-updater]\n"
+    "                                 send the ticked finalized sales (or cancellations) to the\n"
+    "                                 server and confirm them, as the Host Communication window does\n"
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "  server-message                 show the server's notice once (then it is the last message)\n"
@@ -575,6 +578,8 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdQuote(args, session, out);
         if (command == QLatin1String("pool"))
             return cmdPool(args, session, out);
+        if (command == QLatin1String("transmit"))
+            return cmdTransmit(args, session, out);
         if (command == QLatin1String("server-message"))
             return cmdServerMessage(args, session, out);
         throw UsageError{QStringLiteral("unknown command ") + command};

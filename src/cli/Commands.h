@@ -18,6 +18,8 @@ int cmdSale(const QStringList& args, Session& s, QTextStream& out);
 int cmdQuote(const QStringList& args, Session& s, QTextStream& out);
 // pool: the certificate pool's blocks and numbers; --request asks the server for a block.
 int cmdPool(const QStringList& args, Session& s, QTextStream& out);
+// transmit: the Host Communication window's send.
+int cmdTransmit(const QStringList& args, Session& s, QTextStream& out);
 // server-message: shows the server's notice and clears it, as the window does.
 int cmdServerMessage(const QStringList& args, Session& s, QTextStream& out);
 
