@@ -103,7 +103,7 @@ void BM_Transmit1000(benchmark::State& state)
     state.counters["sales_per_s"] =
         benchmark::Counter(static_cast<double>(kSales) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Transmit1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Transmit1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
