@@ -594,7 +594,8 @@ TransmitResult Transmission::send()
                 if (printInvoice)
                     Procedure::ignoreErrors([&] { printInvoice(m_type, m_windowTransId); });
             }
-            if (!processMode())
+            // The data check follows every run that sent records.
+            if (!processMode() && !run.sent.empty())
                 checkDataUpdate(m_ctx, run.client, [&](const QString& s) {
                     m_statusCaption = s.isEmpty() ? QStringLiteral("Status") : s;
                     progress();

@@ -156,6 +156,7 @@ TEST_F(TransmissionTest, ARefusalStopsTheRunBeforeAnythingIsConfirmed)
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_EQ(requestsOf("WarrantySale").size(), 2);
     EXPECT_TRUE(requestsOf("SaleConfirmation").isEmpty());
+    EXPECT_EQ(requestsOf("CheckUpdates").size(), 1);  // it sent a record
     const auto boxes = env.prompter.records(ScriptedPrompter::Kind::Message);
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().title, QStringLiteral("Unable To Transmit"));
@@ -213,6 +214,7 @@ TEST_F(TransmissionTest, ALocalFailureIsAnsweredByRetryOrCancel)
     EXPECT_TRUE(cancelled.transId.isEmpty());
     EXPECT_TRUE(requestsOf("SaleConfirmation").isEmpty());
     EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).back().title, QStringLiteral("Local Error"));
+    EXPECT_TRUE(requestsOf("CheckUpdates").isEmpty());  // a run that sent nothing asks no more
 
     // Retry goes on: nothing was accepted, so no record is stamped.
     for (int i = 0; i < 3; ++i)
