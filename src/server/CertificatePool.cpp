@@ -195,23 +195,69 @@ QString CertificatePool::nextCertificateNO()
         }
         if (ranges.empty())
             return;
-        const long long candidate = lastLoggedCN() + 1;
-        if (candidate == 0) {
-            result = ranges.front().first;
-            return;
-        }
-        for (const auto& [start, end] : ranges) {
-            if (start <= candidate && candidate <= end) {
-                result = candidate;
-                return;
-            }
-            if (candidate < start && candidate < end) {
-                result = start;
-                return;
-            }
-        }
+        result = nextFrom(ranges, lastLoggedCN());
     });
     return sixDigits(result);
+}
+
+QString CertificatePool::takeCertificate(long long dealId)
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Function TakeCertificate"),
+                   [&] { return TraceArgs().add(u"DealID", dealId).text(); });
+    if (!QFileInfo::exists(poolFile()))
+        movePool();
+    Database db(salesFile());
+    db.exec(QStringLiteral("ATTACH DATABASE ? AS [pool]"), {poolFile()});
+    QString certificate;
+    try {
+        // One write transaction over the sale and the pool: the other copies wait,
+        // and the number lands on the sale and in the mark together or not at all.
+        Database::Transaction tx(db);
+        const auto sale = db.rows(QStringLiteral("SELECT [Warranty Certificate] FROM [Deal] WHERE [ID] = ?"), {dealId});
+        if (sale.empty())
+            throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(dealId), kModule,
+                        Error::Category::Data);
+        certificate = text::str(sale[0].value(0));
+        if (wholeOf(certificate) == 0) {
+            std::vector<std::pair<long long, long long>> ranges;
+            QSqlQuery q = db.exec(QStringLiteral("SELECT [Start], [End] FROM [pool].[CertificatePool] ORDER BY [Start] ASC"));
+            while (q.next())
+                ranges.emplace_back(whole(q.value(0).toDouble()), whole(q.value(1).toDouble()));
+            const QVariant mark = db.scalar(QStringLiteral("SELECT [LastCertificate] FROM [pool].[General] LIMIT 1"));
+            const long long next = ranges.empty() ? 0 : nextFrom(ranges, mark.isValid() ? wholeOf(text::str(mark)) : 0);
+            certificate = sixDigits(next);
+            if (next != 0) {
+                db.exec(QStringLiteral("UPDATE [Deal] SET [Warranty Certificate] = ? WHERE [ID] = ?"), {certificate, dealId});
+                if (mark.isValid())
+                    db.exec(QStringLiteral("UPDATE [pool].[General] SET [LastCertificate] = ?"), {QString::number(next)});
+                else
+                    db.exec(QStringLiteral("INSERT INTO [pool].[General] ([LastCertificate]) VALUES (?)"),
+                            {QString::number(next)});
+                tx.commit();
+            }
+        }
+    } catch (...) {
+        Procedure::ignoreErrors([&] { db.exec(QStringLiteral("DETACH DATABASE [pool]")); });
+        throw;
+    }
+    Procedure::ignoreErrors([&] { db.exec(QStringLiteral("DETACH DATABASE [pool]")); });
+    return certificate;
+}
+
+long long CertificatePool::nextFrom(const std::vector<std::pair<long long, long long>>& ranges, long long mark)
+{
+    if (ranges.empty())
+        return 0;
+    const long long candidate = mark + 1;
+    if (candidate == 0)
+        return ranges.front().first;
+    for (const auto& [start, end] : ranges) {
+        if (start <= candidate && candidate <= end)
+            return candidate;
+        if (candidate < start && candidate < end)
+            return start;
+    }
+    return 0;
 }
 
 void CertificatePool::saveCN(const QString& certNo)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vk {
@@ -49,6 +50,16 @@ public:
     QString nextCertificateNO();
     // SaveCN: records a number as issued. The mark never goes down.
     void saveCN(const QString& certNo);
+    // The certificate of a sale at its first contract print: a sale without one
+    // ("N/A" or 0) gets the next free number, written into the sale and recorded as
+    // issued in one transaction over both files, so a failed print never burns a
+    // number and two copies printing at once never get the same one. Returns the
+    // sale's certificate; "000000" (nothing written) when the pool is used up.
+    // Throws when the sale does not exist or the files cannot be written.
+    QString takeCertificate(long long dealId);
+    // The next free number after mark in blocks (start, end) ordered by start; 0
+    // when none is left.
+    static long long nextFrom(const std::vector<std::pair<long long, long long>>& ranges, long long mark);
     // ReOrderThreshold: Icons.ReOrderAt of the program database, at least 10.
     int reOrderThreshold();
     // The unused numbers: LastCertificatNO - NextCertificateNO, 0 when none is left.
