@@ -50,6 +50,9 @@ public:
     QString sortDirection;
     // First line of web.txt in the program folder, read when the main window loads.
     QString webLink;
+    // The contract base name (state matrix FileName) of the last contract looked up;
+    // empty at start.
+    QString contractBaseName;
     // Opens an address with the system's default handler; false when it could not.
     std::function<bool(const QString&)> openUrl;
 
