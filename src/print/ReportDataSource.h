@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ReportRows.h"
+#include "ReportSelection.h"
+
+#include <QStringList>
+
+namespace vk {
+class Database;
+}
+
+namespace vk::print {
+
+// Reads the records of a report from the sales database: the sales joined with their
+// buyer (Customers on Buyer ID), selling dealer (Selling Dealers on Dealer ID),
+// lienholder (Lienholders on Lien ID) and sales rep (Employee on Rep ID).
+class ReportDataSource {
+public:
+    explicit ReportDataSource(Database& db) : m_db(db) {}
+
+    // The named "Table.Field" columns of the selected sales, ordered by the given
+    // fields ("-" in front for descending) and then by the sale's ID. Field names
+    // are checked against the tables; values only enter the query bound.
+    ReportRows read(const QStringList& fields, const ReportSelection& selection, const QStringList& orderBy = {});
+
+    // A first sort field as the caller gives it: "{Deal.Warranty Start}",
+    // "+{Deal.ID}", "-{Customers.Last Name}" or "Deal.ID". Empty stays empty;
+    // "-" in front marks descending.
+    static QString sortField(const QString& text);
+
+    // The SQL of read() (for tests and the trace).
+    QString sql(const QStringList& fields, const ReportSelection& selection, const QStringList& orderBy = {});
+
+private:
+    QString column(const QString& field);
+
+    Database& m_db;
+};
+
+} // namespace vk::print
