@@ -1,0 +1,113 @@
+#include "PrintMenu.h"
+
+#include "common/AppContext.h"
+#include "common/Prompter.h"
+#include "common/VbText.h"
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "sales/SaleEditor.h"
+#include "trace/Procedure.h"
+#include "trace/TraceArgs.h"
+
+#include <QFileInfo>
+
+namespace vk::print {
+
+namespace {
+
+const QString kModule = QStringLiteral("frmQuote_Edit1");
+
+struct FormDef {
+    const char* caption;
+    const char* file;
+    const char* formCaption;
+    bool popsUp;
+};
+
+// In menu order after "Print &Warranty".
+const FormDef kForms[] = {
+    {"Print &Finance Contract", "Fincont.rpt", "Finance Contract", true},
+    {"Print &Inspection Form", "inspect.rpt", "Inspection Form", true},
+    {"Print Coupon", "coupon.rpt", "Warranty Coupon", true},
+    {"Print Available Plans", "Plans.rpt", "Available Warranty Plans", true},
+    {"Print APFC Contract", "apfc.rpt", "APFC Contract", false},
+    {"Print MEPCO Contract", "mepco.rpt", "MEPCO Contract", false},
+    {"Print SPP Contract", "spp.rpt", "SPP Contract", false},
+};
+
+bool exists(const QString& folder, const QString& file)
+{
+    return QFileInfo::exists(dbfile::path(folder, file));
+}
+
+} // namespace
+
+PrintMenu PrintMenu::build(const QString& dbFolder, bool warrantiesShowing)
+{
+    PrintMenu menu;
+    menu.items.push_back({QStringLiteral("Print &Warranty"), QString(), QString(), true});
+    for (const FormDef& f : kForms) {
+        PrintMenuItem item{QLatin1String(f.caption), QLatin1String(f.file), QLatin1String(f.formCaption), false};
+        item.visible = exists(dbFolder, item.file) && (!isPlansFile(item.file) || warrantiesShowing);
+        if (item.visible && f.popsUp)
+            menu.popup = true;
+        menu.items.push_back(item);
+    }
+    return menu;
+}
+
+QString PrintStart::buyerState(AppContext& ctx, long long buyerId)
+{
+    Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
+    return text::str(db.scalar(QStringLiteral("SELECT [State] FROM [Customers] WHERE [ID] = ?"), {buyerId}));
+}
+
+PrintStart::Next PrintStart::run(AppContext& ctx, sales::SaleEditor& editor, PrintMenu* menu)
+{
+    Procedure proc(ctx.trace(), kModule, QStringLiteral("Sub cmdPrint_Click"));
+    Next next = Next::Stop;
+    proc.run([&] {
+        editor.pasteOpts();
+        editor.setMatrix(editor.text(QStringLiteral("Warranty PlanCode")));
+        const auto saved = editor.dbSave();
+        if (saved == sales::SaleEditor::SaveResult::Failed || saved == sales::SaleEditor::SaveResult::Deleted)
+            return;
+        if (editor.checkExpired()) {
+            ctx.prompter().message(QStringLiteral("The selected warranty does not provide any extended coverage "
+                                                  "because of the age of the vehicle!"),
+                                   QStringLiteral("NOTICE"), MsgIcon::Warning, MsgButtons::Ok);
+            return;
+        }
+        const QString model = editor.modelText().trimmed();
+        if (model.isEmpty() || model.compare(QLatin1String("OTHER"), Qt::CaseInsensitive) == 0) {
+            ctx.prompter().message(QStringLiteral("Please enter the model name for this vehicle!"),
+                                   QStringLiteral("Model Required"), MsgIcon::Information, MsgButtons::Ok);
+            next = Next::FocusModel;
+            return;
+        }
+        PrintMenu m = PrintMenu::build(ctx.dbFolder, editor.warrantiesShowing());
+        next = m.popup ? Next::Menu : Next::Warranty;
+        if (menu)
+            *menu = std::move(m);
+    });
+    return next;
+}
+
+bool PrintStart::printWarranty(AppContext& ctx, sales::SaleEditor& editor)
+{
+    Procedure proc(ctx.trace(), kModule, QStringLiteral("Sub mnuPrintWarranty_Click"));
+    bool allowed = false;
+    proc.run([&] {
+        if (buyerState(ctx, editor.personId(sales::PeopleIndex::Buyer)).isEmpty()) {
+            ctx.prompter().message(QStringLiteral("Before printing a contract you must have a customer with a valid "
+                                                  "State associated with the sale record!"),
+                                   QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+            return;
+        }
+        editor.saveAddons();
+        allowed = true;
+    });
+    return allowed;
+}
+
+} // namespace vk::print
