@@ -163,6 +163,9 @@ ReportRequest ContractPrint::warrantyRequest(const QString& destination) const
     r.right = QStringLiteral("0");
     r.top = m_top;
     r.bottom = QStringLiteral("0");
+    if (destination == QLatin1String("1"))
+        r.archiveAs = QStringLiteral("Contracts/") + m_certificate + QLatin1Char('-') + QString::number(m_dealId) +
+                      QStringLiteral(".pdf");
     return r;
 }
 

@@ -17,6 +17,7 @@ struct ReportRequest {
     QString sort;         // the first sort field
     QString destination;  // "0" preview, "1" printer
     QString left, right, top, bottom;
+    QString archiveAs;    // printed to the printer: also kept as this PDF in the database folder
 };
 
 // Print_Report's margins: the integer of (inches x 1440 + 1).

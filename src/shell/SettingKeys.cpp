@@ -39,6 +39,9 @@ constexpr std::array kKeys = std::to_array<KeyDefault>({
     {"Settings", "Print Copies", "1"},
     {"Settings", "Printer Option", "2"},
     {"Settings", "Screen Option", "0"},
+    // The PDF a print to the printer goes to (a file, or a folder for time-stamped files);
+    // empty: the database folder's "Printed" subfolder.
+    {"Settings", "Printer PDF", ""},
     {"Settings", "Left Margin", "0"},
     {"Settings", "Right Margin", "0"},
     {"Settings", "Top Margin", "0"},

@@ -1,0 +1,205 @@
+#include "PrintReport.h"
+
+#include "ReportEngine.h"
+#include "SelectionFormula.h"
+#include "TemplateParser.h"
+#include "common/AppContext.h"
+#include "common/Clock.h"
+#include "common/Error.h"
+#include "common/Prompter.h"
+#include "common/VbText.h"
+#include "data/Schema.h"
+#include "server/Transmission.h"
+#include "shell/SettingKeys.h"
+#include "shell/SettingsStore.h"
+#include "trace/Procedure.h"
+#include "trace/TraceArgs.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace vk::print {
+
+namespace {
+
+const QString kModule = QStringLiteral("modPrint");
+
+PreviewHook& previewHook()
+{
+    static PreviewHook hook;
+    return hook;
+}
+
+void makeFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw Error(err::PathNotFound, QStringLiteral("Cannot create the folder %1").arg(folder),
+                    QStringLiteral("Print"), Error::Category::File);
+}
+
+// "<template>-yyyyMMdd-HHmmss.pdf" in the folder; "-2", "-3"... when that exists, so
+// two prints within a second both stay.
+QString timeStamped(const QString& folder, const QString& stem, const QDateTime& now)
+{
+    makeFolder(folder);
+    const QString base = stem + QLatin1Char('-') + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".pdf"));
+    return path;
+}
+
+// Where a print to the printer goes until there is a printer path: the "Printer PDF"
+// setting (a file, or a folder for time-stamped files), else the database folder's
+// "Printed" subfolder.
+QString printerPdf(AppContext& ctx, const QString& templatePath)
+{
+    const QString setting = ctx.settings().read(settings::Settings, QStringLiteral("Printer PDF")).trimmed();
+    const QString stem = QFileInfo(templatePath).completeBaseName();
+    if (setting.isEmpty())
+        return timeStamped(QDir(ctx.dbFolder).filePath(QStringLiteral("Printed")), stem, ctx.clock().now());
+    if (QFileInfo(setting).isDir())
+        return timeStamped(setting, stem, ctx.clock().now());
+    makeFolder(QFileInfo(setting).absolutePath());
+    return setting;
+}
+
+QString previewPdf()
+{
+    QTemporaryFile f(QDir(QDir::tempPath()).filePath(QStringLiteral("velkora-preview-XXXXXX.pdf")));
+    f.setAutoRemove(false);
+    if (!f.open())
+        throw Error(err::FileAccess, QStringLiteral("Cannot create a preview file in %1").arg(QDir::tempPath()),
+                    QStringLiteral("Print"), Error::Category::File);
+    return f.fileName();
+}
+
+void replaceWith(const QString& from, const QString& to)
+{
+    makeFolder(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw Error(err::FileAccess, QStringLiteral("Cannot write %1").arg(to), QStringLiteral("Print"),
+                    Error::Category::File);
+}
+
+} // namespace
+
+void setPreviewHook(PreviewHook hook)
+{
+    previewHook() = std::move(hook);
+}
+
+QStringList reportFieldWhitelist()
+{
+    QStringList out;
+    for (const TableDef& t : schema::tables()) {
+        const QString table = QString::fromLatin1(t.name);
+        if (t.file != DbFile::Sales || !TemplateParser::isKnownTable(table))
+            continue;
+        for (const FieldDef& f : t.fields)
+            out << table + QLatin1Char('.') + QString::fromLatin1(f.name);
+    }
+    return out;
+}
+
+long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut)
+{
+    return printReport(ctx, r, pdfOut, 1, nullptr);
+}
+
+long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut, int copies, PrintedReport* printed)
+{
+    Procedure proc(ctx.trace(), kModule, QStringLiteral("Function Print_Report"), [&] {
+        return TraceArgs()
+            .add(u"FName", r.fileName)
+            .add(u"MenuCap", r.menuCaption)
+            .add(u"Select_Criteria", r.selection)
+            .add(u"Sort_Criteria", r.sort)
+            .add(u"Dest", r.destination)
+            .text();
+    });
+    if (printed)
+        *printed = {};
+    const bool toPrinter = r.destination == QLatin1String("1");
+    QString preview;
+    try {
+        const QFileInfo named(r.fileName);
+        ReportJob job;
+        job.templatePath = dbfile::path(named.absolutePath(), named.fileName());
+        job.title = r.menuCaption.isEmpty() ? QStringLiteral("Print Form") : r.menuCaption;
+        const SqlSelection sel = SelectionFormula(reportFieldWhitelist()).toSql(r.selection);
+        job.selection = {sel.where, sel.params};
+        job.sortField = r.sort;
+        job.dbFolder = ctx.dbFolder;
+        job.margins = Margins{reportMarginTwips(r.left), reportMarginTwips(r.right), reportMarginTwips(r.top),
+                              reportMarginTwips(r.bottom)};
+        job.copies = std::max(1, copies);
+        job.destination = ReportJob::Destination::PdfFile;
+        if (!pdfOut.isEmpty())
+            job.outputPath = pdfOut;
+        else if (toPrinter)
+            job.outputPath = printerPdf(ctx, job.templatePath);
+        else
+            job.outputPath = preview = previewPdf();
+
+        ReportEngine engine(ctx);
+        const ReportResult result = engine.run(job);
+        if (toPrinter && !r.archiveAs.isEmpty()) {
+            const QString archive = QDir(ctx.dbFolder).filePath(r.archiveAs);
+            if (job.copies == 1) {
+                replaceWith(job.outputPath, archive);
+            } else {
+                makeFolder(QFileInfo(archive).absolutePath());
+                job.copies = 1;
+                job.outputPath = archive;
+                engine.run(job);
+            }
+        }
+        if (printed)
+            *printed = {result, preview.isEmpty() ? job.outputPath : QString()};
+        if (!preview.isEmpty()) {
+            if (previewHook())
+                previewHook()(preview, job.title);
+            else
+                QFile::remove(preview);
+        }
+        return 0;
+    } catch (const std::exception& ex) {
+        if (!preview.isEmpty())
+            QFile::remove(preview);
+        const auto* vkError = dynamic_cast<const Error*>(&ex);
+        const Error e = vkError ? *vkError : Error(51, QString::fromUtf8(ex.what()));
+        ctx.prompter().setBusy(false);
+        ctx.prompter().message(QStringLiteral("Error # ") + text::signed_(e.number()) +
+                                   QStringLiteral(" was generated by ") + e.source() + QLatin1Char('\r') +
+                                   e.description(),
+                               QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
+        return e.number();
+    }
+}
+
+long printInvoice(AppContext& ctx, server::TransType type, const QString& transId, const QString& pdfOut,
+                  PrintedReport* printed)
+{
+    Procedure proc(ctx.trace(), kModule, QStringLiteral("Sub Print_Invoice"),
+                   [&] { return TraceArgs().add(u"TransID", transId).text(); });
+    if (printed)
+        *printed = {};
+    const bool cancel = type == server::TransType::Cancellations;
+    const QString tpl = dbfile::path(ctx.dbFolder, cancel ? QStringLiteral("cancel.rpx") : QStringLiteral("invoice.rpx"));
+    if (!QFileInfo::exists(tpl))
+        return 0;
+    ReportRequest r;
+    r.fileName = tpl;
+    r.menuCaption = QStringLiteral("Velkora Custom Report");
+    r.selection = (cancel ? QStringLiteral("{Deal.CTransID} = ") : QStringLiteral("{Deal.TransID} = ")) + transId;
+    r.destination = QString::number(ctx.settings().readInt(settings::Settings, QStringLiteral("Invoice Print")));
+    r.left = r.right = r.top = r.bottom = QStringLiteral("0");
+    return printReport(ctx, r, pdfOut, 1, printed);
+}
+
+} // namespace vk::print
