@@ -7,6 +7,8 @@
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <array>
 #include <cmath>
@@ -146,6 +148,21 @@ void insertRows(Database& db, const QString& sql, const std::vector<QVariantList
         db.execPrepared(q, r);
 }
 
+// The shipped contract, form, invoice and report templates (data/reports, built into the
+// program as resources) go beside the databases, where the print windows look for them.
+void copyShippedReports(const QString& folder)
+{
+    QDirIterator it(QStringLiteral(":/reports"), QDir::Files);
+    while (it.hasNext()) {
+        const QFileInfo from(it.next());
+        const QString to = QDir(folder).filePath(from.fileName());
+        if (!QFile::copy(from.filePath(), to))
+            throw Error(err::FileAccess, QStringLiteral("Cannot write %1").arg(to), QString(), Error::Category::File);
+        // Resources copy read-only; the dealer edits and replaces these files.
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+}
+
 int writePlans(Database& db)
 {
     int planId = 1000;
@@ -204,6 +221,7 @@ DemoSummary createDemoDatabase(const QString& folder)
                     QString(), Error::Category::File);
     createDatabaseFiles(folder);
     QDir(folder).mkpath(QStringLiteral("Credit"));
+    copyShippedReports(folder);
 
     DemoSummary sum;
     {
@@ -282,10 +300,9 @@ DemoSummary createDemoDatabase(const QString& folder)
                     const QString state = QLatin1String(st);
                     const bool ownForm = state == QLatin1String("FL") || state == QLatin1String("CA") ||
                                          state == QLatin1String("NY") || state == QLatin1String("TX");
-                    const QString form = QStringLiteral("CONTRACT%1%2.VKR")
-                                             .arg(planType == 1 ? QStringLiteral("-FACTORY") : QString(),
-                                                  ownForm ? QLatin1Char('-') + state : QString());
-                    db.execPrepared(q, {g.id, state, form, planType,
+                    // Every row prints the shipped CONTRACT.rpt and CONTRACT.pdf; the states with
+                    // their own form differ in the insurer and the contract version it prints.
+                    db.execPrepared(q, {g.id, state, QStringLiteral("CONTRACT"), planType,
                                         QStringLiteral("VK%1%2%3").arg(g.id).arg(state).arg(planType),
                                         QStringLiteral("A%1%2").arg(g.id).arg(state), ownForm ? state + QStringLiteral("-INS") : QStringLiteral("NATL-INS"),
                                         QStringLiteral("2026-%1").arg(ownForm ? state : QStringLiteral("US")),
