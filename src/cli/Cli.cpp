@@ -77,6 +77,13 @@ const char* const kUsage =
     "  decode [--data DIR] [--check-off] [--format text|line|json] [--stats] VIN...\n"
     "                                  decode VINs (or stdin lines); --stats: load time, memory, speed\n"
     "  server-message                 show the server's notice once (then it is the last message)\n"
+    "  print --db FOLDER --sale ID --form contract|finance|inspection|coupon|plans|apfc|mepco|spp\n"
+    "        --pdf FILE [--copies N]  print a sale's contract (to the printer: certificate, archive copy,\n"
+    "                                 finalized) or dealer form into a PDF file; plans without the\n"
+    "                                 editor's plan selection\n"
+    "  report --db FOLDER NAME [--from YYYY-MM-DD] [--to YYYY-MM-DD] --pdf FILE\n"
+    "                                 run the custom report NAME(.rep) as the Reports window does\n"
+    "  invoice --db FOLDER --transid N [--cancel] --pdf FILE   the invoice of a transmitted batch\n"
     "Commands that print results take --format text|json; with json, the texts of message boxes\n"
     "go to standard error. A message box nobody answered gets OK, No, Cancel or Abort (the\n"
     "cautious button), an input box its default text.\n";
@@ -582,6 +589,12 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdTransmit(args, session, out);
         if (command == QLatin1String("server-message"))
             return cmdServerMessage(args, session, out);
+        if (command == QLatin1String("print"))
+            return cmdPrint(args, session, out);
+        if (command == QLatin1String("report"))
+            return cmdReport(args, session, out);
+        if (command == QLatin1String("invoice"))
+            return cmdInvoice(args, session, out);
         throw UsageError{QStringLiteral("unknown command ") + command};
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;

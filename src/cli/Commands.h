@@ -22,5 +22,11 @@ int cmdPool(const QStringList& args, Session& s, QTextStream& out);
 int cmdTransmit(const QStringList& args, Session& s, QTextStream& out);
 // server-message: shows the server's notice and clears it, as the window does.
 int cmdServerMessage(const QStringList& args, Session& s, QTextStream& out);
+// print: a sale's contract or dealer form into a PDF file.
+int cmdPrint(const QStringList& args, Session& s, QTextStream& out);
+// report: a custom report (.rep) of the database folder into a PDF file.
+int cmdReport(const QStringList& args, Session& s, QTextStream& out);
+// invoice: the invoice of a transmitted batch into a PDF file.
+int cmdInvoice(const QStringList& args, Session& s, QTextStream& out);
 
 } // namespace vk::cli

@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "print/PrintReport.h"
 #include "server/CertificatePool.h"
 #include "server/Transmission.h"
 
@@ -72,13 +73,12 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
             t.setValue(id, server::transcol::Selected, true);
     }
 
-    const QString pdf = a.value(QStringLiteral("--pdf"));
-    QTextStream err(stderr);
-    t.printInvoice = [&](server::TransType, const QString& transId) {
-        // The invoice comes with the report engine; until then the run says so.
-        if (!pdf.isEmpty())
-            err << "velkora-cli: the invoice of transaction " << transId << " was not printed to " << pdf
-                << ": report printing is not available yet" << Qt::endl;
+    // The invoice goes to --pdf; without it where the setting "Invoice Print" sends it.
+    const QString pdf = a.has(QStringLiteral("--pdf"))
+                            ? QFileInfo(a.required(QStringLiteral("--pdf"))).absoluteFilePath()
+                            : QString();
+    t.printInvoice = [&](server::TransType type, const QString& transId) {
+        print::printInvoice(s.ctx, type, transId, pdf);
     };
 
     const server::TransmitResult r = t.send();

@@ -1,0 +1,211 @@
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vk;
+
+namespace {
+
+// Contracts, forms, reports and invoices printed by the real program into PDF files.
+struct PrintCli : ::testing::Test {
+    QTemporaryDir dir;
+    QString folder;
+
+    struct Result {
+        int rc;
+        QString out;
+        QString err;
+        QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+    };
+
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        folder = dir.filePath(QStringLiteral("db"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        createDatabaseFiles(folder);
+        Database db(dbfile::path(folder, DbFile::Sales));
+        db.exec(QStringLiteral("INSERT INTO [Customers] ([ID], [Last Name], [State]) VALUES (1, 'Ames', 'OH'), "
+                               "(2, 'Baker', 'OH'), (3, 'Cole', 'OH')"));
+        const struct {
+            int id;
+            int transId;
+            int cTransId;
+            const char* start;
+        } sales[] = {{1, 5001, 0, "2025-12-31"}, {2, 5001, 7001, "2026-01-01"}, {3, 5002, 0, "2026-01-31"}};
+        for (const auto& s : sales)
+            db.exec(QStringLiteral("INSERT INTO [Deal] ([ID], [Buyer ID], [TransID], [CTransID], [Warranty Start], "
+                                   "[GroupID], [Warranty PlanCode], [Warranty Certificate], [Status]) VALUES "
+                                   "(?, ?, ?, ?, ?, 1, 'G24', '', 0)"),
+                    {s.id, s.id, s.transId, s.cTransId, QDate::fromString(QLatin1String(s.start), Qt::ISODate)});
+        Database matrix(dbfile::path(folder, DbFile::StateMatrix));
+        matrix.exec(QStringLiteral("INSERT INTO [States] ([GroupID], [State], [FileName], [PlanType]) VALUES "
+                                   "(1, 'OH', 'OhContract', 0)"));
+        Database pool(dbfile::path(folder, DbFile::Pool), Database::Open::Create);
+        schema::create(pool, DbFile::Pool, schema::lastStep());
+        pool.exec(QStringLiteral("INSERT INTO [CertificatePool] ([Issued], [Start], [End], [Type]) VALUES "
+                                 "('2026-01-05', 100, 199, 'Internet')"));
+        pool.exec(QStringLiteral("INSERT INTO [General] ([LastCertificate]) VALUES ('0')"));
+    }
+    void writeTemplate(const QString& name, const QString& heading)
+    {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("<p>[{title}] %1</p><!--detail--><p>Sale #{Deal.ID}# {Customers.Last Name}</p>"
+                               "<!--/detail-->")
+                    .arg(heading)
+                    .toUtf8());
+    }
+    Result run(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VK_CLI), QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")),
+                                                    QStringLiteral("--today"), QStringLiteral("2026-12-12")} +
+                                            args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    Result print(const QString& form, int sale, const QString& pdf, const QStringList& more = {})
+    {
+        return run(QStringList{QStringLiteral("print"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
+                               QString::number(sale), QStringLiteral("--form"), form, QStringLiteral("--pdf"), pdf,
+                               QStringLiteral("--format"), QStringLiteral("json")} +
+                   more);
+    }
+    QString pdf(const char* name) const { return QDir::cleanPath(dir.filePath(QLatin1String(name))); }
+    static QString pdfText(const QString& file)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    static QStringList saleIds(const QString& file)
+    {
+        QStringList ids;
+        auto it = QRegularExpression(QStringLiteral("Sale #(\\d+)#")).globalMatch(pdfText(file));
+        while (it.hasNext())
+            ids << it.next().captured(1);
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(PrintCli, AContractTakesItsCertificateOnceAndIsFinalized)
+{
+    // No template: refused before a certificate is taken.
+    Result r = print(QStringLiteral("contract"), 3, pdf("c.pdf"));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("OHCONTRACT.RPT"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pdf("c.pdf")));
+
+    writeTemplate(QStringLiteral("OhContract.rpt"), QStringLiteral("CONTRACT"));
+    r = print(QStringLiteral("contract"), 3, pdf("c.pdf"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"sale\":3,\"form\":\"contract\",\"pdf\":\"%1\",\"certificate\":"
+                                              "\"000100\",\"pages\":1,\"finalized\":true}")
+                                   .arg(pdf("c.pdf")));
+    EXPECT_TRUE(pdfText(pdf("c.pdf")).contains(QStringLiteral("Sale #3# Cole")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Contracts/000100-3.pdf"))));
+
+    // A reprint keeps the number; two copies are two sets of pages in the one file.
+    r = print(QStringLiteral("contract"), 3, pdf("c2.pdf"), {QStringLiteral("--copies"), QStringLiteral("2")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral("000100"));
+    EXPECT_EQ(r.json()[QStringLiteral("pages")].toInt(), 1);
+    EXPECT_EQ(saleIds(pdf("c2.pdf")), (QStringList{"3", "3"}));
+    // The next sale gets the next number.
+    r = print(QStringLiteral("contract"), 1, pdf("c3.pdf"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral("000101"));
+    EXPECT_EQ(QDir(QDir(folder).filePath(QStringLiteral("Contracts"))).entryList(QDir::Files, QDir::Name),
+              (QStringList{"000100-3.pdf", "000101-1.pdf"}));
+}
+
+TEST_F(PrintCli, ADealerFormNeedsItsTemplateAndTakesNoCertificate)
+{
+    Result r = print(QStringLiteral("finance"), 2, pdf("f.pdf"));
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("fincont.rpt"))) << r.err.toStdString();
+    writeTemplate(QStringLiteral("FINCONT.RPT"), QStringLiteral("FINANCE"));
+    r = print(QStringLiteral("finance"), 2, pdf("f.pdf"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral(""));
+    EXPECT_FALSE(r.json()[QStringLiteral("finalized")].toBool());
+    const QString text = pdfText(pdf("f.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("[Finance Contract] FINANCE")));
+    EXPECT_EQ(saleIds(pdf("f.pdf")), QStringList{"2"});
+    EXPECT_EQ(run({QStringLiteral("print"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
+                   QStringLiteral("2"), QStringLiteral("--form"), QStringLiteral("menu"), QStringLiteral("--pdf"),
+                   pdf("x.pdf")})
+                  .rc,
+              2);
+}
+
+TEST_F(PrintCli, AReportRunsOverItsDateRange)
+{
+    writeTemplate(QStringLiteral("Sales.rep"), QStringLiteral("SALES"));
+    writeTemplate(QStringLiteral("invoice.rep"), QStringLiteral("ALL"));
+    const struct {
+        const char* name;
+        QStringList dates;
+        QStringList ids;
+    } cases[] = {
+        {"SALES", {"--from", "2026-01-01", "--to", "2026-01-31"}, {"2", "3"}},
+        {"sales.rep", {"--from", "2026-01-02"}, {"3"}},
+        {"Sales", {"--to", "2026-01-01"}, {"1", "2"}},
+        {"sales", {}, {"1", "2", "3"}},
+        // The invoice report always runs over every sale.
+        {"INVOICE.rep", {"--from", "2026-01-02"}, {"1", "2", "3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(QStringList{QStringLiteral("report"), QStringLiteral("--db"), folder,
+                                         QLatin1String(c.name), QStringLiteral("--pdf"), pdf("r.pdf"),
+                                         QStringLiteral("--format"), QStringLiteral("json")} +
+                             c.dates);
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        EXPECT_EQ(r.json()[QStringLiteral("records")].toInt(), c.ids.size());
+        EXPECT_EQ(r.json()[QStringLiteral("pages")].toInt(), 1);
+        EXPECT_EQ(saleIds(pdf("r.pdf")), c.ids);
+        EXPECT_TRUE(pdfText(pdf("r.pdf")).contains(QStringLiteral("[Velkora Custom Report]")));
+    }
+    const Result missing = run({QStringLiteral("report"), QStringLiteral("--db"), folder, QStringLiteral("none"),
+                                QStringLiteral("--pdf"), pdf("n.pdf")});
+    EXPECT_EQ(missing.rc, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("Error #  53 was generated by"))) << missing.err.toStdString();
+}
+
+TEST_F(PrintCli, TheInvoiceOfABatch)
+{
+    writeTemplate(QStringLiteral("invoice.rpx"), QStringLiteral("INVOICE"));
+    Result r = run({QStringLiteral("invoice"), QStringLiteral("--db"), folder, QStringLiteral("--transid"),
+                    QStringLiteral("5001"), QStringLiteral("--pdf"), pdf("i.pdf"), QStringLiteral("--format"),
+                    QStringLiteral("json")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(),
+              QStringLiteral("{\"transid\":\"5001\",\"pdf\":\"%1\",\"records\":2,\"pages\":1}").arg(pdf("i.pdf")));
+    EXPECT_EQ(saleIds(pdf("i.pdf")), (QStringList{"1", "2"}));
+
+    // No cancel.rpx: nothing printed.
+    r = run({QStringLiteral("invoice"), QStringLiteral("--db"), folder, QStringLiteral("--transid"),
+             QStringLiteral("7001"), QStringLiteral("--cancel"), QStringLiteral("--pdf"), pdf("k.pdf"),
+             QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"transid\":\"7001\",\"pdf\":null,\"records\":0,\"pages\":0}"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cancel.rpx")));
+    EXPECT_FALSE(QFileInfo::exists(pdf("k.pdf")));
+}
