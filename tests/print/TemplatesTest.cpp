@@ -90,6 +90,16 @@ protected:
         return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }
 
+    // A copy of a rendered PDF in VK_REPORT_OUT, when it is set.
+    void keep(const QString& pdf, const QString& as) const
+    {
+        const QString dir = qEnvironmentVariable("VK_REPORT_OUT");
+        if (dir.isEmpty())
+            return;
+        QFile::remove(QDir(dir).filePath(as));
+        QFile::copy(env.path(pdf), QDir(dir).filePath(as));
+    }
+
     static bool havePdfTools() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
 
     test::TestEnv env;
@@ -133,6 +143,7 @@ TEST_F(TemplatesTest, EveryTemplateRendersTheDemoSale)
         const ReportResult r = render(name, QStringLiteral("[Deal].[ID] = ?"), firstSale + 1, QStringLiteral("one.pdf"));
         EXPECT_EQ(r.records, 1);
         EXPECT_GE(r.pages, 1);
+        keep(QStringLiteral("one.pdf"), QFileInfo(QString::fromUtf8(name)).completeBaseName() + QStringLiteral(".pdf"));
         if (havePdfTools()) {
             const QString text = pdfText(env.path(QStringLiteral("one.pdf")));
             // A placeholder left unfilled or a brace of a broken one would print.
@@ -159,7 +170,6 @@ TEST_F(TemplatesTest, ContractAndInvoicesMatchTheirGoldenText)
         {"invoice.rpx", "[Deal].[TransID] = ?", kBatch, "invoice.txt", 2, 1},
         {"cancel.rpx", "[Deal].[CTransID] = ?", kCancelBatch, "cancel.txt", 1, 1},
     };
-    const QString keep = qEnvironmentVariable("VK_REPORT_OUT");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tpl);
         const QString pdf = QString::fromUtf8(c.golden).replace(QStringLiteral(".txt"), QStringLiteral(".pdf"));
@@ -168,10 +178,7 @@ TEST_F(TemplatesTest, ContractAndInvoicesMatchTheirGoldenText)
         EXPECT_EQ(r.pages, c.pages);
         const QString text = pdfText(env.path(pdf));
         const QString goldenPath = QStringLiteral(VK_GOLDEN_DIR "/") + QString::fromUtf8(c.golden);
-        if (!keep.isEmpty()) {
-            QFile::remove(QDir(keep).filePath(pdf));
-            QFile::copy(env.path(pdf), QDir(keep).filePath(pdf));
-        }
+        keep(pdf, pdf);
         if (qEnvironmentVariableIntValue("VK_UPDATE_GOLDEN") == 1) {
             QFile out(goldenPath);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
