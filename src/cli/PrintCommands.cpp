@@ -8,6 +8,7 @@
 #include "print/ContractPrint.h"
 #include "print/PrintReport.h"
 #include "print/ReportEngine.h"
+#include "print/ReportsModel.h"
 #include "print/SelectionFormula.h"
 #include "print/TemplateParser.h"
 #include "server/CertificatePool.h"
@@ -220,23 +221,11 @@ int cmdReport(const QStringList& args, Session& s, QTextStream& out)
     const QString pdf = pdfPath(a);
     openFolder(a, s);
 
-    // The Reports window's selection: the warranty start dates, none for the invoice report.
-    const auto condition = [](const char* op, const QDate& d) {
-        return QStringLiteral("{Deal.Warranty Start} %1 Date(%2)")
-            .arg(QLatin1String(op), d.toString(QStringLiteral("yyyy,MM,dd")));
-    };
-    QString selection;
-    if (from.isValid())
-        selection = condition(">=", from);
-    if (to.isValid())
-        selection += (selection.trimmed().isEmpty() ? QString() : QStringLiteral(" and ")) + condition("<=", to);
-    if (name.toUpper() == QLatin1String("INVOICE.REP"))
-        selection.clear();
-
     print::ReportRequest r;
     r.fileName = QDir(s.ctx.dbFolder).filePath(name.toUpper());
     r.menuCaption = QStringLiteral("Velkora Custom Report");
-    r.selection = selection;
+    // The Reports window's selection: the warranty start dates, none for the invoice report.
+    r.selection = print::reportSelection(name, from, to);
     r.destination = QStringLiteral("1");
     SettingsStore& st = s.ctx.settings();
     r.left = st.read(settings::Settings, QStringLiteral("Margin Left"));

@@ -52,10 +52,12 @@ QString timeStamped(const QString& folder, const QString& stem, const QDateTime&
     return path;
 }
 
+} // namespace
+
 // Where a print to the printer goes until there is a printer path: the "Printer PDF"
 // setting (a file, or a folder for time-stamped files), else the database folder's
 // "Printed" subfolder.
-QString printerPdf(AppContext& ctx, const QString& templatePath)
+QString printerPdfPath(AppContext& ctx, const QString& templatePath)
 {
     const QString setting = ctx.settings().read(settings::Settings, QStringLiteral("Printer PDF")).trimmed();
     const QString stem = QFileInfo(templatePath).completeBaseName();
@@ -66,6 +68,8 @@ QString printerPdf(AppContext& ctx, const QString& templatePath)
     makeFolder(QFileInfo(setting).absolutePath());
     return setting;
 }
+
+namespace {
 
 QString previewPdf()
 {
@@ -142,7 +146,7 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
         if (!pdfOut.isEmpty())
             job.outputPath = pdfOut;
         else if (toPrinter)
-            job.outputPath = printerPdf(ctx, job.templatePath);
+            job.outputPath = printerPdfPath(ctx, job.templatePath);
         else
             job.outputPath = preview = previewPdf();
 

@@ -50,6 +50,10 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
 long printInvoice(AppContext& ctx, server::TransType type, const QString& transId, const QString& pdfOut = QString(),
                   PrintedReport* printed = nullptr);
 
+// The PDF file a print of the template to the printer goes to now (see printReport);
+// for windows that render a report themselves and hand it to the printer.
+QString printerPdfPath(AppContext& ctx, const QString& templatePath);
+
 // The "Table.Field" names a selection formula may use: every field of the tables
 // the report engine reads.
 QStringList reportFieldWhitelist();
