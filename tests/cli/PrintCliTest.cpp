@@ -1,3 +1,5 @@
+#include "server/TransmitFixture.h"
+
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
@@ -208,4 +210,36 @@ TEST_F(PrintCli, TheInvoiceOfABatch)
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"transid\":\"7001\",\"pdf\":null,\"records\":0,\"pages\":0}"));
     EXPECT_TRUE(r.err.contains(QStringLiteral("cancel.rpx")));
     EXPECT_FALSE(QFileInfo::exists(pdf("k.pdf")));
+}
+
+TEST(PrintCliTransmit, TheTransmissionPrintsTheInvoiceOfItsBatch)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    test::writeTransmitFolder(folder);
+    test::FakeAdministrator admin;
+    test::SoapTestServer server{[&](const test::SoapTestServer::Request& r, int) { return admin.answer(r); }};
+    {
+        QFile f(QDir(folder).filePath(QStringLiteral("INVOICE.RPX")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>{title}</p><!--detail--><p>Sale #{Deal.ID}# batch {Deal.TransID}</p><!--/detail-->");
+    }
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(VK_CLI), QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")),
+                                                    QStringLiteral("--today"), QStringLiteral("2026-12-12")} +
+                                            args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    run({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("Options"), QStringLiteral("Service Host"),
+         server.host()});
+    const QString pdf = dir.filePath(QStringLiteral("invoice.pdf"));
+    const auto [rc, err] = run({QStringLiteral("--answer"), QStringLiteral("Yes"), QStringLiteral("transmit"),
+                                QStringLiteral("--db"), folder, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(rc, 0) << err.toStdString();
+    EXPECT_EQ(PrintCli::saleIds(pdf), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(PrintCli::pdfText(pdf).contains(QStringLiteral("batch 5001")));
 }
