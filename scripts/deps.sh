@@ -4,6 +4,7 @@ vk_packages=(
   cmake ninja-build g++ pkg-config curl ca-certificates
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-pdf-dev
   poppler-utils
 )
 

@@ -4,6 +4,9 @@
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "gui/TypingFilter.h"
+#include "print/PrintMenu.h"
+#include "print/ui/FormsWindow.h"
+#include "print/ui/PrintFormWindow.h"
 #include "sales/ProfitModel.h"
 #include "sales/ui/BankInfoWindow.h"
 #include "sales/ui/ProfitDialog.h"
@@ -383,10 +386,9 @@ QWidget* SaleEditorWindow::buildHeader()
     (new QHBoxLayout(statusFrame))->addWidget(m_statusSet);
 
     m_print = button("cmdPrint", QStringLiteral("&Print"));
-    // The contract printing is not part of the program yet.
-    m_print->setEnabled(false);
-    m_print->setToolTip(QStringLiteral("Printing is not available yet"));
     m_print->setMinimumWidth(90);
+    m_printMenu = new QMenu(this);
+    m_printMenu->setObjectName(QStringLiteral("mnuPrint"));
 
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(8, 4, 12, 6);
@@ -648,6 +650,7 @@ void SaleEditorWindow::bind(QLineEdit* box, const QString& field)
 
 void SaleEditorWindow::connectSignals()
 {
+    connect(m_print, &QPushButton::clicked, this, &SaleEditorWindow::printClicked);
     bind(m_certificate, QStringLiteral("Warranty Certificate"));
     bind(m_vin, QStringLiteral("Car_VIN"));
     bind(m_odometer, QStringLiteral("Car_Miles"));
@@ -1074,6 +1077,81 @@ void SaleEditorWindow::warrantyTabChanged(int tab)
     }
     m_category->setFocus(Qt::OtherFocusReason);
     lookupDone();
+}
+
+void SaleEditorWindow::printClicked()
+{
+    if (!m_loaded)
+        return;
+    commitAll();
+    print::PrintMenu menu;
+    const auto next = print::PrintStart::run(m_ctx, m_editor, &menu);
+    refresh();
+    switch (next) {
+    case print::PrintStart::Next::Stop:
+        return;
+    case print::PrintStart::Next::FocusModel:
+        m_tabs->setCurrentIndex(0);
+        m_model->setFocus(Qt::OtherFocusReason);
+        return;
+    case print::PrintStart::Next::Warranty:
+        printWarranty();
+        return;
+    case print::PrintStart::Next::Menu:
+        break;
+    }
+    m_printMenu->clear();
+    for (const print::PrintMenuItem& item : menu.items) {
+        if (!item.visible)
+            continue;
+        QAction* a = m_printMenu->addAction(item.caption);
+        a->setObjectName(item.file.isEmpty() ? QStringLiteral("mnuPrintWarranty") : QStringLiteral("mnu_") + item.file);
+        if (item.file.isEmpty()) {
+            connect(a, &QAction::triggered, this, &SaleEditorWindow::printWarranty);
+            continue;
+        }
+        connect(a, &QAction::triggered, this, [this, file = item.file, caption = item.formCaption] {
+            // The plans print from the first tab.
+            if (print::PrintMenu::isPlansFile(file))
+                m_tabs->setCurrentIndex(0);
+            printForm(file, caption);
+        });
+    }
+    m_printMenu->popup(m_print->mapToGlobal(QPoint(0, m_print->height())));
+}
+
+void SaleEditorWindow::printWarranty()
+{
+    if (!m_loaded || !print::PrintStart::printWarranty(m_ctx, m_editor))
+        return;
+    print::PrintFormWindow window(m_ctx, this);
+    if (window.setDeal(m_editor.id(), static_cast<long long>(text::val(m_editor.text(QStringLiteral("GroupID")))),
+                       m_editor.text(QStringLiteral("Warranty PlanCode"))))
+        window.exec();
+    reloadAfterPrint();
+}
+
+void SaleEditorWindow::printForm(const QString& file, const QString& caption)
+{
+    if (!m_loaded)
+        return;
+    const QString planSelect = m_editor.planSelect();
+    print::FormsWindow window(m_ctx, this);
+    window.setPrintForm(m_editor.id(), file, caption);
+    window.form().setPlanSelect(planSelect);
+    window.exec();
+}
+
+void SaleEditorWindow::reloadAfterPrint()
+{
+    // The print window stored the certificate and the status: load the stored sale,
+    // so the next save does not take them for another user's changes.
+    if (m_tabs->currentIndex() != 0)
+        m_tabs->setCurrentIndex(0);
+    m_editor.setDecodeOnLoad(false);
+    m_loaded = m_editor.setDBs(m_editor.id());
+    m_editor.setDecodeOnLoad(true);
+    refresh();
 }
 
 void SaleEditorWindow::lookupDone()

@@ -101,6 +101,12 @@ private:
     void costClicked();
     void modelFocused();
     void modelLeft();
+    // "&Print": the refusals, then the print menu or the contract at once.
+    void printClicked();
+    void printWarranty();
+    void printForm(const QString& file, const QString& caption);
+    // The sale again as the print windows left it (certificate, status).
+    void reloadAfterPrint();
 
     AppContext& m_ctx;
     SaleEditor m_editor;
@@ -116,6 +122,7 @@ private:
     QRadioButton* m_pending = nullptr;
     QRadioButton* m_finalized = nullptr;
     QPushButton* m_print = nullptr;
+    QMenu* m_printMenu = nullptr;  // mnuPrint
     QTabWidget* m_tabs = nullptr;
     QWidget* m_body = nullptr;
 

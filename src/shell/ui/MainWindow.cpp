@@ -16,6 +16,8 @@
 #include "server/Transmission.h"
 #include "server/ui/HostCommunicationWindow.h"
 #include "server/ui/ServerMessageWindow.h"
+#include "print/ui/PrintHooks.h"
+#include "print/ui/ReportsWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -294,6 +296,10 @@ void MainWindow::clickItem(const QString& key)
         openTransmission();
         return;
     }
+    if (key == QLatin1String("Reports")) {
+        openReports();
+        return;
+    }
     if (openItem && openItem(key))
         return;
     // The windows of the other items come with later parts of the program.
@@ -316,6 +322,13 @@ sales::QuotesWindow* MainWindow::openSalesList()
 server::HostCommunicationWindow* MainWindow::openTransmission()
 {
     auto* window = new server::HostCommunicationWindow(m_ctx);
+    openChild(window);
+    return window;
+}
+
+print::ReportsWindow* MainWindow::openReports()
+{
+    auto* window = new print::ReportsWindow(m_ctx);
     openChild(window);
     return window;
 }
@@ -393,6 +406,9 @@ void MainWindow::activated()
     checkQue();
     if (server::ServerMessage::pending(m_ctx)) {
         server::ServerMessageWindow message(m_ctx, this);
+        message.setPrinter([&message](const QString& text) {
+            print::previewText(&message, text, QStringLiteral("Message from Server"));
+        });
         message.exec();
     }
     m_activating = false;

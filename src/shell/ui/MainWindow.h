@@ -22,6 +22,9 @@ class QuotesWindow;
 namespace server {
 class HostCommunicationWindow;
 }
+namespace print {
+class ReportsWindow;
+}
 
 // mdiVK: the frame with the navigation bar, the status bar and the child windows.
 class MainWindow : public QMainWindow {
@@ -54,6 +57,8 @@ public:
     sales::QuotesWindow* openSalesList();
     // "Transmit": the Host Communication window.
     server::HostCommunicationWindow* openTransmission();
+    // "Reports": the reports window.
+    print::ReportsWindow* openReports();
     // Opens a child window (the window takes ownership).
     QMdiSubWindow* openChild(QWidget* widget, bool maximized = true);
     // False when a window refused to close.

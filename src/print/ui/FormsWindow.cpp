@@ -1,0 +1,121 @@
+#include "FormsWindow.h"
+
+#include "PrintHooks.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vk::print {
+
+namespace {
+
+QPushButton* button(const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* marginBox(const char* name)
+{
+    auto* b = new QLineEdit;
+    b->setObjectName(QLatin1String(name));
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    return b;
+}
+
+} // namespace
+
+FormsWindow::FormsWindow(AppContext& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_form(ctx), panPrint(new QLabel),
+      cmdScreen(button("cmdPrint0", QStringLiteral("Print To &Screen"))),
+      cmdPrinter(button("cmdPrint1", QStringLiteral("Print To &Printer"))), txtTop(marginBox("txtTop")),
+      txtLeft(marginBox("txtLeft")), cmdSetup(button("cmdSetup", QStringLiteral("Se&tup"))),
+      cmdDone(button("cmdDone", QStringLiteral("&Done")))
+{
+    setObjectName(QStringLiteral("frmForms"));
+    setWindowTitle(QStringLiteral("Print Form"));
+    panPrint->setObjectName(QStringLiteral("panPrint"));
+    panPrint->setAlignment(Qt::AlignCenter);
+    panPrint->setFrameShape(QFrame::Panel);
+    panPrint->setFrameShadow(QFrame::Sunken);
+    panPrint->setMinimumHeight(panPrint->fontMetrics().height() * 2);
+    QFont bold = panPrint->font();
+    bold.setBold(true);
+    panPrint->setFont(bold);
+
+    auto* margins = new QGridLayout;
+    auto* topLabel = new QLabel(QStringLiteral("Top Margin"));
+    topLabel->setBuddy(txtTop);
+    auto* leftLabel = new QLabel(QStringLiteral("Left Margin"));
+    leftLabel->setBuddy(txtLeft);
+    margins->addWidget(topLabel, 0, 0);
+    margins->addWidget(txtTop, 0, 1);
+    margins->addWidget(leftLabel, 1, 0);
+    margins->addWidget(txtLeft, 1, 1);
+
+    auto* prints = new QVBoxLayout;
+    prints->addWidget(cmdScreen);
+    prints->addWidget(cmdPrinter);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(prints);
+    middle->addSpacing(16);
+    middle->addLayout(margins);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdSetup);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdDone);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panPrint);
+    layout->addLayout(middle);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_form.sinks = windowSinks(this);
+    connect(txtTop, &QLineEdit::editingFinished, this, [this] { m_form.setTopMargin(txtTop->text()); });
+    connect(txtLeft, &QLineEdit::editingFinished, this, [this] { m_form.setLeftMargin(txtLeft->text()); });
+    connect(cmdScreen, &QPushButton::clicked, this, [this] {
+        commitMargins();
+        m_form.print(false);
+    });
+    connect(cmdPrinter, &QPushButton::clicked, this, [this] {
+        commitMargins();
+        m_form.print(true);
+    });
+    connect(cmdSetup, &QPushButton::clicked, this, &FormsWindow::printerSetup);
+    connect(cmdDone, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void FormsWindow::setPrintForm(long long dealId, const QString& fileName, const QString& caption)
+{
+    m_form.setPrintForm(dealId, fileName, caption);
+    panPrint->setText(m_form.header());
+    txtTop->setText(m_form.topMargin());
+    txtLeft->setText(m_form.leftMargin());
+}
+
+void FormsWindow::commitMargins()
+{
+    if (txtTop->text() != m_form.topMargin())
+        m_form.setTopMargin(txtTop->text());
+    if (txtLeft->text() != m_form.leftMargin())
+        m_form.setLeftMargin(txtLeft->text());
+}
+
+void FormsWindow::printerSetup()
+{
+    // Only on the user's click: the dialog lists the printers.
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.exec();
+}
+
+} // namespace vk::print
