@@ -386,6 +386,17 @@ DemoSummary createDemoDatabase(const QString& folder)
                   Currency::fromDouble(489.37).toDb(), QStringLiteral("DEBIT"), QStringLiteral("MONTHLY")});
         ftx.commit();
     }
+    {
+        // A certificate pool with one block, so a demo contract prints at once.
+        Database pool(dbfile::path(folder, DbFile::Pool), Database::Open::Create);
+        schema::create(pool, DbFile::Pool, schema::lastStep());
+        Database::Transaction tx(pool);
+        pool.exec(QStringLiteral("INSERT INTO [CertificatePool] ([Issued], [Start], [End], [Type]) VALUES (?, 100101, "
+                                 "100600, 'Manual')"),
+                  {QDate::currentDate()});
+        pool.exec(QStringLiteral("INSERT INTO [General] ([LastCertificate]) VALUES ('100100')"));
+        tx.commit();
+    }
     return sum;
 }
 

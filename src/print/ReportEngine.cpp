@@ -26,10 +26,16 @@ ReportResult ReportEngine::run(const ReportJob& job)
 
     ReportTemplate tpl = TemplateParser::parseFile(job.templatePath);
     if (job.margins) {
-        tpl.page.leftTwips = job.margins->left;
-        tpl.page.rightTwips = job.margins->right;
-        tpl.page.topTwips = job.margins->top;
-        tpl.page.bottomTwips = job.margins->bottom;
+        // A margin of 0 inches (1 twip) keeps the template's own: the templates carry
+        // their page setup, and a Forms row nobody set (all 0) must not print edge to edge.
+        auto apply = [](int& page, int given) {
+            if (given > 1)
+                page = given;
+        };
+        apply(tpl.page.leftTwips, job.margins->left);
+        apply(tpl.page.rightTwips, job.margins->right);
+        apply(tpl.page.topTwips, job.margins->top);
+        apply(tpl.page.bottomTwips, job.margins->bottom);
     }
 
     // Groups sort first, so their records come together; then the first sort field.

@@ -175,12 +175,13 @@ TEST_F(PrintReportTest, MarginsAreInchesTimes1440PlusOneTwips)
         EXPECT_TRUE(m.hasMatch()) << box.toStdString();
         return std::pair{m.captured(1).toDouble(), m.captured(2).toDouble()};
     };
-    // 0.5 inch = 721 twips = 36.05 points; the template's 5 inches are replaced; blank = 1 twip.
+    // 0.5 inch = 721 twips = 36.05 points; the template's 5 inches are replaced; a
+    // blank margin (1 twip) keeps the template's own 5 inches.
     const auto [x1, y1] = leftEdge(QStringLiteral("0.5"), QStringLiteral("1"));
     EXPECT_NEAR(x1, 36.05, 1.0);
     EXPECT_NEAR(y1, 72.05, 3.0);
     const auto [x2, y2] = leftEdge(QStringLiteral(""), QStringLiteral("2"));
-    EXPECT_NEAR(x2, 0.05, 1.0);
+    EXPECT_NEAR(x2, 360.0, 1.0);
     EXPECT_NEAR(y2, 144.05, 3.0);
 }
 
