@@ -1,5 +1,6 @@
 #include "ReportOutput.h"
 
+#include "PrintReport.h"
 #include "ReportEngine.h"
 #include "SelectionFormula.h"
 #include "TemplateParser.h"
@@ -39,7 +40,9 @@ QString reportErrorText(const Error& e)
 void deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks, const QString& pdfOut)
 {
     QString out = pdfOut;
-    if (out.isEmpty()) {
+    if (out.isEmpty() && toPrinter) {
+        out = printerPdfPath(ctx, job.templatePath);
+    } else if (out.isEmpty()) {
         QTemporaryFile tmp(QDir::temp().filePath(QStringLiteral("velkora-report-XXXXXX.pdf")));
         // The preview reads the file after this returns.
         tmp.setAutoRemove(false);

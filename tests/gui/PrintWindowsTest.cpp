@@ -149,6 +149,11 @@ TEST_F(PrintWindows, ReportsWindowListsReportsAndRunsTheRange)
     text = pdfText(out("last.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("SALE-13")));
     EXPECT_FALSE(text.contains(QStringLiteral("SALE-11")));
+    // Without a file of its own the printer gets the printer's PDF place.
+    env.settings->save(settings::Settings, QStringLiteral("Printer PDF"), out("printer.pdf"));
+    ASSERT_TRUE(w->runReport(true));
+    EXPECT_EQ(printed.last(), out("printer.pdf"));
+    EXPECT_TRUE(pdfText(out("printer.pdf")).contains(QStringLiteral("SALE-13")));
     range->setCurrentIndex(0);
     Q_EMIT range->activated(0);
     EXPECT_EQ(from->text().trimmed(), QString());
@@ -284,11 +289,13 @@ TEST_F(PrintWindows, PreviewPagesThroughAndPrintsToAPdf)
 
     // "&Print" hands the file to the printer; painted onto a PDF it keeps its pages.
     QString printed;
-    w.printer = [&](const QString& pdf) {
+    auto* printButton = child<QPushButton>(w, QStringLiteral("cmdPrint"));
+    EXPECT_FALSE(printButton->isEnabled());  // nobody to print to yet
+    w.setPrinter([&](const QString& pdf) {
         printed = pdf;
         QPdfWriter writer(out("printed.pdf"));
         return PreviewWindow::paintPdf(pdf, writer, 2);
-    };
+    });
     child<QPushButton>(w, QStringLiteral("cmdPrint"))->click();
     EXPECT_EQ(printed, out("text.pdf"));
     EXPECT_EQ(pdfPages(out("printed.pdf")), 2 * pages);

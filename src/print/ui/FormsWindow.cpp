@@ -79,7 +79,7 @@ FormsWindow::FormsWindow(AppContext& ctx, QWidget* parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_form.sinks = windowSinks(this);
+    m_form.sinks = windowSinks(ctx, this);
     connect(txtTop, &QLineEdit::editingFinished, this, [this] { m_form.setTopMargin(txtTop->text()); });
     connect(txtLeft, &QLineEdit::editingFinished, this, [this] { m_form.setLeftMargin(txtLeft->text()); });
     connect(cmdScreen, &QPushButton::clicked, this, [this] {

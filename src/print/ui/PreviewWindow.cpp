@@ -5,12 +5,11 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -92,10 +91,8 @@ PreviewWindow::PreviewWindow(const QString& pdfPath, const QString& title, QWidg
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_print, &QPushButton::clicked, this, [this] {
-        if (printer)
-            printer(m_path);
-        else
-            printWithDialog(m_path, this);
+        if (m_printer)
+            m_printer(m_path);
     });
     connect(m_first, &QPushButton::clicked, this, [this] { goToPage(0); });
     connect(m_prev, &QPushButton::clicked, this, [this] { goToPage(currentPage() - 1); });
@@ -103,7 +100,7 @@ PreviewWindow::PreviewWindow(const QString& pdfPath, const QString& title, QWidg
     connect(m_last, &QPushButton::clicked, this, [this] { goToPage(pageCount() - 1); });
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] { showPage(); });
     connect(m_zoom, &QComboBox::currentIndexChanged, this, &PreviewWindow::zoomChosen);
-    m_print->setEnabled(isLoaded());
+    m_print->setEnabled(false);
     showPage();
     setWindowState(Qt::WindowMaximized);
 }
@@ -199,22 +196,10 @@ bool PreviewWindow::paintPdf(const QString& pdfPath, QPagedPaintDevice& device, 
     return true;
 }
 
-bool PreviewWindow::printOnDefaultPrinter(const QString& pdfPath, int copies)
+void PreviewWindow::setPrinter(std::function<bool(const QString&)> printer)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    return paintPdf(pdfPath, printer, copies);
-}
-
-bool PreviewWindow::printWithDialog(const QString& pdfPath, QWidget* parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    return paintPdf(pdfPath, printer);
+    m_printer = std::move(printer);
+    m_print->setEnabled(isLoaded() && static_cast<bool>(m_printer));
 }
 
 } // namespace vk::print

@@ -31,23 +31,20 @@ public:
     // The coverage viewer closes with "&Done".
     void setCloseCaption(const QString& caption);
 
-    // "&Print": the pages to the printer. By default the printer dialog is asked for
-    // a printer; tests set their own target.
-    std::function<bool(const QString& pdfPath)> printer;
+    // "&Print": the file to the printer (set by whoever opens the preview; the
+    // button is off without one).
+    void setPrinter(std::function<bool(const QString& pdfPath)> printer);
 
     // Paints every page of a PDF onto a paged device (a printer, or a PDF writer),
     // scaled to the device's page, white behind. False when the PDF cannot be read.
     static bool paintPdf(const QString& pdfPath, QPagedPaintDevice& device, int copies = 1);
-    // The PDF on the system's default printer (no dialog). False when it failed.
-    static bool printOnDefaultPrinter(const QString& pdfPath, int copies = 1);
-    // The PDF on a printer the user picks in the printer dialog; false when cancelled.
-    static bool printWithDialog(const QString& pdfPath, QWidget* parent);
 
 private:
     void showPage();
     void zoomChosen(int index);
 
     QString m_path;
+    std::function<bool(const QString&)> m_printer;
     bool m_ownsFile;
     QPdfDocument* m_doc;
     QPdfView* m_view;

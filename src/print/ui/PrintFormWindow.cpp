@@ -136,12 +136,14 @@ PrintFormWindow::PrintFormWindow(AppContext& ctx, QWidget* parent)
 
     // Load.
     m_contract.load();
-    m_contract.runReport = reportRunner(ctx, this);
-    m_contract.printPdf = [](const QString& pdf) { return PreviewWindow::printOnDefaultPrinter(pdf); };
-    m_contract.showCoverage = [this](const QString& pdf) {
+    m_contract.runReport = reportRunner(ctx);
+    m_contract.printPdf = [&ctx](const QString& pdf) { return sendToPrinter(ctx, pdf, pdf); };
+    m_contract.showCoverage = [this, &ctx](const QString& pdf) {
+        // frmPDF: the coverage section of the contract.
         PreviewWindow viewer(pdf, QStringLiteral("Warranty Coverage Section"), this);
         viewer.setObjectName(QStringLiteral("frmPDF"));
         viewer.setCloseCaption(QStringLiteral("&Done"));
+        viewer.setPrinter([&ctx](const QString& file) { return sendToPrinter(ctx, file, file); });
         viewer.exec();
     };
 

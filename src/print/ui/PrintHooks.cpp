@@ -2,8 +2,10 @@
 
 #include "PreviewWindow.h"
 #include "common/AppContext.h"
-#include "common/Error.h"
-#include "common/Prompter.h"
+#include "print/PrintReport.h"
+
+#include <QApplication>
+#include <QFileInfo>
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -18,19 +20,44 @@
 
 namespace vk::print {
 
-void showPreview(QWidget* parent, const QString& pdfPath, const QString& title, bool ownsFile)
+bool sendToPrinter(AppContext& ctx, const QString& pdfPath, const QString& templatePath)
+{
+    const QString target = printerPdfPath(ctx, templatePath);
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(pdfPath).absoluteFilePath())
+        return true;
+    QFile::remove(target);
+    return QFile::copy(pdfPath, target);
+}
+
+void showPreview(AppContext& ctx, QWidget* parent, const QString& pdfPath, const QString& title, bool ownsFile)
 {
     PreviewWindow window(pdfPath, title, parent, ownsFile);
+    window.setPrinter([&ctx, title](const QString& pdf) { return sendToPrinter(ctx, pdf, title); });
     window.exec();
 }
 
-ReportSinks windowSinks(QWidget* parent)
+void installPreviewHook(AppContext& ctx)
+{
+    setPreviewHook([&ctx](const QString& pdf, const QString& title) {
+        QWidget* over = QApplication::activeModalWidget();
+        if (!over)
+            over = QApplication::activeWindow();
+        showPreview(ctx, over, pdf, title, true);
+    });
+}
+
+ReportSinks windowSinks(AppContext& ctx, QWidget* parent)
 {
     QPointer<QWidget> owner(parent);
     ReportSinks s;
-    s.showPreview = [owner](const QString& pdf, const QString& title) { showPreview(owner, pdf, title); };
-    s.printPdf = [](const QString& pdf) { return PreviewWindow::printOnDefaultPrinter(pdf); };
+    s.showPreview = [&ctx, owner](const QString& pdf, const QString& title) { showPreview(ctx, owner, pdf, title); };
+    // The rendering already went to the printer's PDF place.
     return s;
+}
+
+std::function<long(const ReportRequest&)> reportRunner(AppContext& ctx)
+{
+    return [&ctx](const ReportRequest& r) { return printReport(ctx, r); };
 }
 
 bool textToPdf(const QString& text, const QString& pdfPath)
@@ -65,7 +92,7 @@ bool textToPdf(const QString& text, const QString& pdfPath)
     return true;
 }
 
-void previewText(QWidget* parent, const QString& text, const QString& title)
+void previewText(AppContext& ctx, QWidget* parent, const QString& text, const QString& title)
 {
     QTemporaryFile tmp(QDir::temp().filePath(QStringLiteral("velkora-text-XXXXXX.pdf")));
     tmp.setAutoRemove(false);
@@ -77,29 +104,7 @@ void previewText(QWidget* parent, const QString& text, const QString& title)
         QFile::remove(path);
         return;
     }
-    showPreview(parent, path, title, true);
-}
-
-std::function<long(const ReportRequest&)> reportRunner(AppContext& ctx, QWidget* parent)
-{
-    QPointer<QWidget> owner(parent);
-    return [&ctx, owner](const ReportRequest& r) -> long {
-        try {
-            ReportJob job;
-            job.templatePath = r.fileName;
-            job.title = r.menuCaption.isEmpty() ? QStringLiteral("Print Form") : r.menuCaption;
-            job.sortField = r.sort;
-            job.dbFolder = ctx.dbFolder;
-            job.margins = Margins{reportMarginTwips(r.left), reportMarginTwips(r.right), reportMarginTwips(r.top),
-                                  reportMarginTwips(r.bottom)};
-            job.selection = formulaSelection(ctx.dbFolder, r.selection);
-            deliverReport(ctx, job, r.destination == QLatin1String("1"), windowSinks(owner));
-        } catch (const Error& e) {
-            ctx.prompter().message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
-            return e.number();
-        }
-        return 0;
-    };
+    showPreview(ctx, parent, path, title, true);
 }
 
 } // namespace vk::print

@@ -152,8 +152,7 @@ ReportsWindow::ReportsWindow(AppContext& ctx, QWidget* parent)
     layout->addWidget(header);
     layout->addLayout(body, 1);
 
-    m_model.showPreview = [this](const QString& pdf, const QString& title) { showPreview(this, pdf, title); };
-    m_model.printPdf = windowSinks(this).printPdf;
+    m_model.showPreview = windowSinks(ctx, this).showPreview;
     m_model.load();
     File1->addItems(m_model.files());
     if (m_model.fileIndex() >= 0)

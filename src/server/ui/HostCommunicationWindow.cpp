@@ -5,6 +5,7 @@
 #include "common/VbText.h"
 #include "common/WindowHost.h"
 #include "gui/TypingFilter.h"
+#include "print/PrintReport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -385,6 +386,7 @@ HostCommunicationWindow::HostCommunicationWindow(AppContext& ctx, QWidget* paren
     layout->addLayout(body, 1);
 
     // Load and activation.
+    m_trans.printInvoice = [&ctx](TransType type, const QString& transId) { print::printInvoice(ctx, type, transId); };
     m_trans.changed = [this] {
         m_model->reload();
         showStatus();

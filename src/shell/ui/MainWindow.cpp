@@ -16,6 +16,7 @@
 #include "server/Transmission.h"
 #include "server/ui/HostCommunicationWindow.h"
 #include "server/ui/ServerMessageWindow.h"
+#include "print/PrintReport.h"
 #include "print/ui/PrintHooks.h"
 #include "print/ui/ReportsWindow.h"
 
@@ -73,6 +74,8 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
       m_bar(new QToolBox), m_clock(new QTimer(this))
 {
     setObjectName(QStringLiteral("mdiVK"));
+    // Print_Report's previews open over the window in front.
+    print::installPreviewHook(ctx);
     setWindowTitle(QStringLiteral("Velkora Plus by Quillfern"));
     m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdi);
@@ -135,6 +138,7 @@ MainWindow::~MainWindow()
     // The context outlives this window; nothing may call back into it.
     m_ctx.closeVisibleForms = nullptr;
     m_ctx.closeMainWindow = nullptr;
+    print::setPreviewHook({});
 }
 
 int MainWindow::twipsToPixels(int twips) const
@@ -406,8 +410,8 @@ void MainWindow::activated()
     checkQue();
     if (server::ServerMessage::pending(m_ctx)) {
         server::ServerMessageWindow message(m_ctx, this);
-        message.setPrinter([&message](const QString& text) {
-            print::previewText(&message, text, QStringLiteral("Message from Server"));
+        message.setPrinter([this, &message](const QString& text) {
+            print::previewText(m_ctx, &message, text, QStringLiteral("Message from Server"));
         });
         message.exec();
     }
