@@ -65,6 +65,11 @@ PreviewWindow::PreviewWindow(const QString& pdfPath, const QString& title, QWidg
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(6, 4, 6, 4);
+    bar->setSpacing(6);
+    // Room around the page count and the zoom caption, so they do not touch the buttons.
+    m_page->setContentsMargins(8, 0, 8, 0);
+    m_page->setMinimumWidth(m_page->fontMetrics().horizontalAdvance(QStringLiteral("Page 999 of 999")) + 16);
+    m_page->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_print);
     bar->addSpacing(16);
     bar->addWidget(m_first);
