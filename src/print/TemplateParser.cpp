@@ -107,13 +107,13 @@ QString checkedField(const QString& name, int line)
 }
 
 // "currency", "date", "date:PATTERN", "number:N", "upper"; empty for none.
-void parseFormat(const QString& spec, int line, TemplatePart& part)
+void parseFormat(const QString& format, int line, TemplatePart& part)
 {
-    if (spec.isNull())
+    if (format.isNull())
         return;
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString name = colon < 0 ? spec : spec.left(colon);
-    const QString arg = colon < 0 ? QString() : spec.mid(colon + 1);
+    const qsizetype colon = format.indexOf(QLatin1Char(':'));
+    const QString name = colon < 0 ? format : format.left(colon);
+    const QString arg = colon < 0 ? QString() : format.mid(colon + 1);
     if (name == QLatin1String("currency") && colon < 0) {
         part.format = TemplatePart::Format::Currency;
     } else if (name == QLatin1String("upper") && colon < 0) {
@@ -131,7 +131,7 @@ void parseFormat(const QString& spec, int line, TemplatePart& part)
         part.format = TemplatePart::Format::Number;
         part.formatArg = QString::number(decimals);
     } else {
-        fail(line, QStringLiteral("unknown format \"%1\"").arg(spec));
+        fail(line, QStringLiteral("unknown format \"%1\"").arg(format));
     }
 }
 
