@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "print/ContractPrint.h"
 #include "print/PrintReport.h"
+#include "print/ReportOutput.h"
 #include "print/ReportEngine.h"
 #include "print/ReportsModel.h"
 #include "print/SelectionFormula.h"
@@ -120,9 +121,7 @@ FormRun printDealerForm(Session& s, const DealerForm& form, long long id, const 
     job.copies = std::max(1, static_cast<int>(text::val(copies.isEmpty() ? QStringLiteral("1") : copies)));
     // The editor's plan selection text that the window adds for Plans.rpt lives in the
     // open editor only; here the plans template gets the sale alone.
-    const print::SqlSelection sel =
-        print::SelectionFormula(print::reportFieldWhitelist()).toSql(QStringLiteral("{Deal.ID} = ") + QString::number(id));
-    job.selection = {sel.where, sel.params};
+    job.selection = print::formulaSelection(QStringLiteral("{Deal.ID} = ") + QString::number(id));
     {
         Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
         const auto rows = db.rows(

@@ -89,7 +89,7 @@ bool FormPrint::print(bool toPrinter, const QString& pdfOut)
         job.dbFolder = m_ctx.dbFolder;
         // This window's margins have no extra twip.
         job.margins = Margins{formMarginTwips(m_left), 0, formMarginTwips(m_top), 0};
-        job.selection = formulaSelection(m_ctx.dbFolder, selection());
+        job.selection = formulaSelection(selection());
         deliverReport(m_ctx, job, toPrinter, sinks, pdfOut);
     } catch (const Error& e) {
         ui.setBusy(false);

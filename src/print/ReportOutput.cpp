@@ -6,7 +6,6 @@
 #include "TemplateParser.h"
 #include "common/Error.h"
 #include "common/VbText.h"
-#include "data/Database.h"
 #include "data/Schema.h"
 
 #include <QDir>
@@ -14,20 +13,9 @@
 
 namespace vk::print {
 
-ReportSelection formulaSelection(const QString& dbFolder, const QString& formula)
+ReportSelection formulaSelection(const QString& formula)
 {
-    if (formula.trimmed().isEmpty())
-        return {};
-    Database db(dbfile::path(dbFolder, DbFile::Sales));
-    SelectionFormula f([&db](const FormulaField& asWritten) -> std::optional<FormulaField> {
-        if (!TemplateParser::isKnownTable(asWritten.table))
-            return std::nullopt;
-        for (const QString& name : db.fieldNames(asWritten.table))
-            if (name.compare(asWritten.field, Qt::CaseInsensitive) == 0)
-                return FormulaField{asWritten.table, name};
-        return std::nullopt;
-    });
-    const SqlSelection sql = f.toSql(formula);
+    const SqlSelection sql = SelectionFormula(reportFieldWhitelist()).toSql(formula);
     return ReportSelection{sql.where, sql.params};
 }
 

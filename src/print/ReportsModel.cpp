@@ -154,7 +154,7 @@ bool ReportsModel::run(bool toPrinter, const QString& pdfOut)
         job.dbFolder = m_ctx.dbFolder;
         job.margins = Margins{twips(m_margins[Left]), twips(m_margins[Right]), twips(m_margins[Top]),
                               twips(m_margins[Bottom])};
-        job.selection = formulaSelection(m_ctx.dbFolder, reportSelection(name, m_from, m_to));
+        job.selection = formulaSelection(reportSelection(name, m_from, m_to));
         deliverReport(m_ctx, job, toPrinter, ReportSinks{showPreview, printPdf}, pdfOut);
     } catch (const Error& e) {
         ui.setBusy(false);
