@@ -84,6 +84,15 @@ const char* const kUsage =
     "  report --db FOLDER NAME [--from YYYY-MM-DD] [--to YYYY-MM-DD] --pdf FILE\n"
     "                                 run the custom report NAME(.rep) as the Reports window does\n"
     "  invoice --db FOLDER --transid N [--cancel] --pdf FILE   the invoice of a transmitted batch\n"
+    "  backup [--db FOLDER] --to FILE.zip   back up every database of the folder into one archive\n"
+    "  restore [--db FOLDER] --from FILE.zip   put the databases of a backup back, all or nothing\n"
+    "  daily-backup [--db FOLDER] [--program-dir DIR]   the automatic backup of the close, once a day\n"
+    "  update-check [--db FOLDER] [--run-updater]   ask the server for a crucial data update (JSON)\n"
+    "  version-check [--db FOLDER]    ask the server for the newest program version (JSON)\n"
+    "  support-ticket [--db FOLDER] --message TEXT [--contact T] [--phone T] [--email T]\n"
+    "                                 send a support ticket (the other boxes as last stored)\n"
+    "  new-account [--db FOLDER]      send the account record to get a corporate ID\n"
+    "  send-log [--db FOLDER] [--log FILE]   condense the error log and send it\n"
     "Commands that print results take --format text|json; with json, the texts of message boxes\n"
     "go to standard error. A message box nobody answered gets OK, No, Cancel or Abort (the\n"
     "cautious button), an input box its default text.\n";
@@ -589,6 +598,22 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return cmdTransmit(args, session, out);
         if (command == QLatin1String("server-message"))
             return cmdServerMessage(args, session, out);
+        if (command == QLatin1String("backup"))
+            return cmdBackup(args, session, out);
+        if (command == QLatin1String("restore"))
+            return cmdRestore(args, session, out);
+        if (command == QLatin1String("daily-backup"))
+            return cmdDailyBackup(args, session, out);
+        if (command == QLatin1String("update-check"))
+            return cmdUpdateCheck(args, session, out);
+        if (command == QLatin1String("version-check"))
+            return cmdVersionCheck(args, session, out);
+        if (command == QLatin1String("support-ticket"))
+            return cmdSupportTicket(args, session, out);
+        if (command == QLatin1String("new-account"))
+            return cmdNewAccount(args, session, out);
+        if (command == QLatin1String("send-log"))
+            return cmdSendLog(args, session, out);
         if (command == QLatin1String("print"))
             return cmdPrint(args, session, out);
         if (command == QLatin1String("report"))

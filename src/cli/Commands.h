@@ -29,4 +29,15 @@ int cmdReport(const QStringList& args, Session& s, QTextStream& out);
 // invoice: the invoice of a transmitted batch into a PDF file.
 int cmdInvoice(const QStringList& args, Session& s, QTextStream& out);
 
+// backup, restore, daily-backup: the Backup/Restore window and the automatic backup.
+int cmdBackup(const QStringList& args, Session& s, QTextStream& out);
+int cmdRestore(const QStringList& args, Session& s, QTextStream& out);
+int cmdDailyBackup(const QStringList& args, Session& s, QTextStream& out);
+// update-check, version-check, support-ticket, new-account, send-log: the server's
+// update and support services; one JSON object each.
+int cmdUpdateCheck(const QStringList& args, Session& s, QTextStream& out);
+int cmdVersionCheck(const QStringList& args, Session& s, QTextStream& out);
+int cmdSupportTicket(const QStringList& args, Session& s, QTextStream& out);
+int cmdNewAccount(const QStringList& args, Session& s, QTextStream& out);
+int cmdSendLog(const QStringList& args, Session& s, QTextStream& out);
 } // namespace vk::cli

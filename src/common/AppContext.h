@@ -38,6 +38,8 @@ public:
     // True while a transmission runs.
     bool busy = false;
     QChar fieldSeparator = QChar(0x00A7);
+    // True once "&Start Log" was used in this run (the Defaults window shows it).
+    bool logTracking = false;
 
     bool developerMode() const { return commandLine.contains(QLatin1String("/DEV")); }
 

@@ -65,6 +65,8 @@ constexpr std::array kKeys = std::to_array<KeyDefault>({
     {"Settings", "Backup Path", ""},
     {"Settings", "BUDate", ""},
     {"Settings", "BUFile", "f.zip"},
+    // The updater the program starts; empty: "fetchly" in the program folder.
+    {"Settings", "Updater Program", ""},
     // The archive password of the shipped replacement database and of the
     // certificate pool; a setting so that a setup can change it.
     {"Settings", "Archive Password", "kelpfin"},

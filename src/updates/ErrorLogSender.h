@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace vk {
+class AppContext;
+}
+namespace vk::server {
+class SoapClient;
+}
+
+namespace vk::updates {
+
+// A log larger than this many bytes is not sent.
+constexpr qint64 kMaxLogBytes = 150000;
+
+// ErrorLogSTR: the log condensed into one line: for each report block the opening
+// and closing time stamps ("Error Block:  " + date and time) and its item lines
+// (Category, Source, Module, Procedure, Line Number, Error No., Description), each
+// followed by the field separator; a block ends with two. Empty without a file.
+// pump runs before each line (the windows repaint).
+QString errorLogSummary(const QString& logFile, QChar separator = QChar(0x00A7),
+                        const std::function<void()>& pump = {});
+// The same on text already read (for the fuzz target and the tests).
+QString errorLogSummaryOf(const QString& logText, QChar separator = QChar(0x00A7));
+
+// SendErrorLog: line breaks become blanks, SendLog sends it; Retry on a failure
+// repeats the send. True when the server answered without error.
+bool sendErrorLog(AppContext& ctx, server::SoapClient& client, const QString& log);
+
+// The "Support Utility" frame of the Defaults window: "&Start Log", "Send &Log"
+// and the status panel.
+class SupportUtility {
+public:
+    SupportUtility(AppContext& ctx, server::SoapClient& client);
+
+    // "Tracking Initiated" while the tracking flag of this run is set.
+    QString panelText() const { return m_panel; }
+    bool panelHighlighted() const { return m_highlighted; }
+    // The Defaults window's activation.
+    void activate();
+    // "&Start Log": deletes the log and sets the tracking flag.
+    void startLog();
+    // "Send &Log". True when the log was sent. statusChanged runs when the panel changes.
+    bool sendLog();
+    std::function<void()> statusChanged;
+
+    // "Log Size: " + " " + size + " Bytes".
+    static QString sizeLine(qint64 bytes);
+
+private:
+    void setPanel(const QString& text, bool highlighted);
+
+    AppContext& m_ctx;
+    server::SoapClient& m_client;
+    QString m_panel = QStringLiteral("Ready");
+    bool m_highlighted = false;
+};
+
+} // namespace vk::updates
