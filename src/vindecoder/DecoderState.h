@@ -1,0 +1,202 @@
+#pragma once
+// The state of one decoder object and the steps of a decode, each in the file named
+// after it: DataFiles.cpp (reading the files), VinChecks.cpp (character and check
+// digit), ManufacturerLookup.cpp (the WMI index and the manufacturer-code-only
+// decode), DetailDecode.cpp (vehicle records and their conditions), ExtensionStep.cpp
+// (the node trees of extension sets), Results.cpp and Clipboard.cpp (what callers
+// read), Norvik.cpp (the object, its properties and the main flow of DecodeVIN).
+
+#include "Tables.h"
+#include "nk/Norvik.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nk {
+
+// A layout mask read for decoding: where the model year is, and the VIN positions
+// grouped by key code, so that filling the position buffers is one pass.
+struct MaskLayout {
+    long yearPosition = -1;  // the first "d", -1 without one
+    size_t size = 0;
+    std::vector<std::pair<uint8_t, uint8_t>> byKey;  // (key code, position) of positions 0-16, by key code then position
+
+    explicit MaskLayout(const std::string& mask);
+};
+
+// For each key code, the VIN characters at the positions the layout mask gives that
+// code, in position order. A VIN has at most 17 characters, so all buffers together
+// fit in 17 bytes; only the codes last filled are reset.
+class PositionBuffers {
+public:
+    static constexpr size_t maxVin = 17;
+
+    PositionBuffers()
+    {
+        for (int k = 0; k < 256; ++k)
+            m_start[k] = m_length[k] = 0;
+    }
+    std::string_view get(uint8_t key) const { return std::string_view(m_chars + m_start[key], m_length[key]); }
+    void clear()
+    {
+        for (size_t i = 0; i < m_usedCount; ++i)
+            m_length[m_used[i]] = 0;
+        m_usedCount = 0;
+    }
+    void fill(const MaskLayout& layout, std::string_view vin)
+    {
+        clear();
+        uint8_t n = 0;
+        int previous = -1;
+        for (const auto& [key, position] : layout.byKey) {
+            if (position >= vin.size())
+                continue;
+            if (key != previous) {
+                m_start[key] = n;
+                m_used[m_usedCount++] = key;
+                previous = key;
+            }
+            m_chars[n++] = vin[position];
+            ++m_length[key];
+        }
+    }
+
+private:
+    char m_chars[maxVin] = {};
+    uint8_t m_start[256];
+    uint8_t m_length[256];
+    uint8_t m_used[maxVin] = {};
+    size_t m_usedCount = 0;
+};
+
+struct DecoderState {
+    std::string dataPath;
+    std::string dbVersion;
+    std::string dataVersion;
+    std::string unavailable = "N/A";
+    bool events = false;
+    bool checkOff = false;
+    bool enabled = false;
+    bool shutdown = true;
+    bool loaded = false;
+    bool inProgress = false;
+    bool decoded = false;
+    bool badCheck = false;
+    bool yearUnavailable = false;
+    int status = vdInProgress;
+    std::string vin;
+    bool breakRequest = false;
+    NorvikError error;
+
+    std::vector<std::string> keyNames = std::vector<std::string>(256);
+    std::vector<uint8_t> defaultOrder;
+    std::vector<uint8_t> userOrder;
+    std::vector<std::string> masks;
+    std::vector<MaskLayout> layouts;  // of masks
+    std::vector<std::string> regions;
+    std::vector<std::string> messages;
+    std::vector<std::string> results = std::vector<std::string>(256);
+    PositionBuffers buffers;
+    std::vector<uint8_t> wmiImage;
+    std::vector<WmiEntry> wmiIndex = std::vector<WmiEntry>(1);
+    std::vector<ListItem> wmiTests;  // the entries' compiled WMI condition lists
+    // The WMI index by WMI: the entries of WMI slot s (see wmiSlot) are
+    // wmiOrder[wmiSlots[s]] up to wmiOrder[wmiSlots[s + 1]], in index order. A WMI with
+    // a character other than 0-9 and A-Z never matches a VIN and is left out.
+    std::vector<uint32_t> wmiSlots;
+    std::vector<uint32_t> wmiOrder;
+    size_t wmiIndexed = 0;  // wmiIndex.size() when the slots were built
+    std::vector<std::pair<size_t, int16_t>> extResults;  // (extension set index, node)
+    int16_t group = 0;
+    // The detail decode's records that hold, with their extra values.
+    std::vector<std::pair<const CarRecord*, const int16_t*>> held;
+
+    NorvikListener* listener = nullptr;
+    ClipboardProvider clipboard;
+
+    // Records an error; kind 0 run-time, 1 the library's own check.
+    void record(int kind, int32_t origin, int32_t number, const std::string& text, bool raise);
+    // A step's run-time failure, unless an error is already recorded.
+    void fail(int32_t origin, const Failure& f)
+    {
+        if (!error.Flag())
+            record(0, origin, f.number, f.text, false);
+    }
+    void addValue(uint8_t key, std::string_view value)
+    {
+        std::string& r = results[key];
+        if (r.empty()) {
+            touch(key);
+            r.assign(value);
+        } else {
+            r.append("; ").append(value);
+        }
+    }
+    // A result that may be set outside addValue; clearResults resets it.
+    void touch(uint8_t key)
+    {
+        if (!m_touched[key]) {
+            m_touched[key] = true;
+            m_touchedKeys.push_back(key);
+        }
+    }
+    void clearResults()
+    {
+        for (uint8_t k : m_touchedKeys) {
+            results[k].clear();
+            m_touched[k] = false;
+        }
+        m_touchedKeys.clear();
+        buffers.clear();
+        extResults.clear();
+    }
+    void fire(int status_, bool success, const std::string& message)
+    {
+        if (events && listener)
+            listener->VinProcessing(status_, success, message);
+    }
+    void progress(const std::string& package, int16_t block)
+    {
+        if (events && listener)
+            listener->DataProcessing(package, block);
+    }
+    std::string message(int s) const
+    {
+        return s >= 0 && static_cast<size_t>(s) < messages.size() ? messages[static_cast<size_t>(s)] : std::string();
+    }
+    void requireUsable(int32_t origin)
+    {
+        if (shutdown || !enabled)
+            record(1, origin, 70, std::string(), true);
+    }
+    // The VIN as DecodeVIN takes it: trimmed and upper-cased.
+    void setVin(const std::string& text);
+
+    // DataFiles.cpp
+    bool readSystemFile();
+    void readDataFile(const std::filesystem::path& p, std::vector<uint8_t>& bytes);
+    void readExtensionFile(const std::filesystem::path& p, std::vector<uint8_t>& bytes);
+    void load();
+    // ManufacturerLookup.cpp
+    void indexWmis();
+    bool lookup();
+    bool wmiOnly();
+    // VinChecks.cpp
+    bool characterTest() const;
+    bool checkDigitTest();
+    // DetailDecode.cpp
+    void prefetchGroup(const DataSet& ds, int16_t number) const;
+    void detail();
+    // ExtensionStep.cpp
+    void extensions(const DataSet& ds, int16_t record);
+    bool walk(const DataSet& ds, const ExtSet& set, size_t setIndex, int depth, int16_t first);
+    std::vector<std::string> extendedLines();
+
+private:
+    bool m_touched[256] = {};
+    std::vector<uint8_t> m_touchedKeys;
+};
+
+} // namespace nk

@@ -1,0 +1,99 @@
+// The detail decode: the vehicle records of the chosen entry's vehicle group whose
+// text equals their key code's position buffer and whose condition list holds add
+// their value, their extra values and the extension step's values.
+#include "DecoderState.h"
+
+namespace nk {
+
+namespace {
+
+// Asks for the cache lines of a range ahead of reading it, so that their misses
+// overlap instead of following one another.
+void prefetchRange(const void* begin, const void* end, size_t limit = 4096)
+{
+    const char* p = static_cast<const char*>(begin);
+    const char* e = static_cast<const char*>(end);
+    if (static_cast<size_t>(e - p) > limit)
+        e = p + limit;
+    for (; p < e; p += 64)
+        __builtin_prefetch(p);
+}
+
+} // namespace
+
+void DecoderState::prefetchGroup(const DataSet& ds, int16_t number) const
+{
+    const CarTable& cars = ds.cars;
+    if (number < 0 || number >= cars.rows())
+        return;
+    const size_t row = static_cast<size_t>(number);
+    prefetchRange(cars.records.data() + cars.start[row], cars.records.data() + cars.start[row + 1]);
+    if (row < cars.testStart.size()) {
+        const size_t tests = row + 1 < cars.testStart.size() ? cars.testStart[row + 1] : cars.tests.size();
+        const size_t extras = row + 1 < cars.extraStart.size() ? cars.extraStart[row + 1] : cars.extras.size();
+        prefetchRange(cars.tests.data() + cars.testStart[row], cars.tests.data() + tests, 1024);
+        prefetchRange(cars.extras.data() + cars.extraStart[row], cars.extras.data() + extras, 1024);
+    }
+}
+
+void DecoderState::detail()
+{
+    DataSet& ds = threadData().set(threadData().current);
+    const CarTable& cars = ds.cars;
+    if (group < 0 || group >= cars.rows())
+        subscript();
+    const size_t row = static_cast<size_t>(group);
+    const CarRecord* rec = cars.records.data() + cars.start[row];
+    const CarRecord* const end = cars.records.data() + cars.start[row + 1];
+    const ListItem* tests = cars.tests.data() + cars.testStart[row];
+    const int16_t* extras = cars.extras.data() + cars.extraStart[row];
+    const std::vector<CodedTable::Row>& values = ds.allKeys.rows;
+
+    // First the records that match and hold (testing them changes nothing), asking for
+    // their values' rows as they are found; a record whose condition list is damaged
+    // ends the walk, as reading its list would have.
+    held.clear();
+    bool badList = false;
+    for (; rec != end; ++rec) {
+        const ListItem* const ownTests = tests;
+        const int16_t* const ownExtras = extras;
+        if (rec->tests != nk::badList)
+            tests += rec->tests;
+        if (rec->extras != nk::badList)
+            extras += rec->extras;
+        if (!cars.textEquals(*rec, buffers.get(rec->key)))
+            continue;
+        if (rec->tests == nk::badList) {
+            badList = true;
+            break;
+        }
+        if (!itemsHold(ownTests, rec->tests, ds.evals, buffers))
+            continue;
+        held.emplace_back(rec, ownExtras);
+        if (static_cast<size_t>(rec->value) < values.size())
+            __builtin_prefetch(&values[static_cast<size_t>(rec->value)]);
+        if (rec->extras != nk::badList)
+            for (uint16_t k = 0; k < rec->extras; ++k)
+                if (static_cast<size_t>(ownExtras[k]) < values.size())
+                    __builtin_prefetch(&values[static_cast<size_t>(ownExtras[k])]);
+    }
+    // Then their values, in record order.
+    for (const auto& [r, ownExtras] : held) {
+        addValue(r->key, ds.allKeys.text(r->value));
+        if (r->extras == nk::badList)
+            subscript();
+        for (uint16_t k = 0; k < r->extras; ++k) {
+            const CodedTable::Row& v = ds.allKeys.row(ownExtras[k]);
+            addValue(v.hasKey ? v.key : 0, ds.allKeys.text(v));
+        }
+        extensions(ds, r->number);
+    }
+    if (badList) {
+        // The record's condition list names a row outside its tables.
+        const Failure f{9, standardMessage(9)};
+        fail(110, f);
+        throw f;
+    }
+}
+
+} // namespace nk

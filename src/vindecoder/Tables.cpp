@@ -1,0 +1,248 @@
+// Reading the sections of a data file into its tables. Each section is read twice:
+// once to count (with every check, so a damaged file fails where it always did) and
+// once to fill tables of exactly the right size, without temporary copies.
+#include "Tables.h"
+
+#include <algorithm>
+
+namespace nk {
+
+void CountedTable::read(Reader& r)
+{
+    const int16_t n = r.i16();
+    const uint8_t width = r.u8();
+    if (n < 0)
+        subscript();
+    std::vector<int32_t> counts(static_cast<size_t>(n) + 2, 0);  // count of row r at r + 1
+    const Reader body = r;
+    size_t total = 0;
+    for (;;) {
+        const int16_t row = r.i16();
+        r.i16();
+        if (row == 0)
+            break;
+        if (row < 0 || row > n)
+            subscript();
+        if (++counts[static_cast<size_t>(row) + 1] > width)
+            subscript();
+        ++total;
+    }
+    for (size_t i = 1; i < counts.size(); ++i)
+        counts[i] += counts[i - 1];
+    // counts[r] is now where row r begins; filling moves it to where row r ends,
+    // which is where row r + 1 begins.
+    values.assign(total, 0);
+    Reader fill = body;
+    for (size_t k = 0; k < total; ++k) {
+        const int16_t row = fill.i16();
+        values[static_cast<size_t>(counts[static_cast<size_t>(row)]++)] = fill.i16();
+    }
+    for (size_t i = counts.size() - 1; i > 0; --i)
+        counts[i] = counts[i - 1];
+    counts[0] = 0;
+    start = std::move(counts);
+}
+
+void CodedTable::set(size_t i, uint8_t key, std::string_view text)
+{
+    rows[i] = Row{static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(text.size()), key, true};
+    texts.append(text);
+}
+
+void CodedTable::read(Reader& r)
+{
+    const int16_t n = r.i16();
+    if (n < 0)
+        subscript();
+    size_t length = 0;
+    {
+        Reader scan = r;
+        for (;;) {
+            const uint8_t len = scan.u8();
+            const int16_t id = scan.i16();
+            if (id == 0)
+                break;
+            if (id < 0 || id > n)
+                subscript();
+            scan.u8();
+            scan.skip(len);
+            length += len;
+        }
+    }
+    rows.assign(static_cast<size_t>(n) + 1, Row{});
+    texts.clear();
+    texts.reserve(length + 64);  // and room for the data version in row 0 of ALL_KEYS
+    for (;;) {
+        const uint8_t len = r.u8();
+        const int16_t id = r.i16();
+        if (id == 0)
+            break;
+        const uint8_t key = r.u8();
+        set(static_cast<size_t>(id), key, std::string_view(r.bytes(len), len));
+    }
+}
+
+uint64_t ConditionTable::charMask(std::string_view text)
+{
+    uint64_t mask = 0;
+    for (const char c : text) {
+        const unsigned bit = static_cast<unsigned char>(c) - static_cast<unsigned char>(first);
+        if (bit < 64)
+            mask |= uint64_t(1) << bit;
+    }
+    return mask;
+}
+
+void ConditionTable::read(Reader& r)
+{
+    CodedTable::read(r);
+    chars.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        chars[i] = charMask(text(rows[i]));
+}
+
+uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, std::vector<ListItem>& out)
+{
+    if (list == 0)
+        return 0;
+    if (list < 0 || static_cast<size_t>(list) + 1 >= table.start.size())
+        return badList;
+    int count = 0;
+    const int16_t* numbers = table.row(list, count);
+    struct Item {
+        int16_t condition;
+        uint8_t key;
+        bool always;  // a row the file did not fill: holds whatever the VIN
+    };
+    Item items[256];
+    for (int i = 0; i < count; ++i) {
+        const long n = numbers[i];
+        if (n < 0 || static_cast<size_t>(n) >= evals.size())
+            return badList;
+        const CodedTable::Row& c = evals.rows[static_cast<size_t>(n)];
+        items[i] = Item{numbers[i], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
+    }
+    // By key code, keeping the list's order within a key code (lists are short).
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && items[j - 1].key > items[j].key; --j)
+            std::swap(items[j - 1], items[j]);
+    const size_t before = out.size();
+    for (int i = 0; i < count;) {
+        int j = i;
+        bool always = false;
+        for (; j < count && items[j].key == items[i].key; ++j)
+            always = always || items[j].always;
+        if (!always)
+            for (int k = i; k < j; ++k)
+                out.push_back(ListItem{items[k].condition, items[k].key});
+        i = j;
+    }
+    return static_cast<uint16_t>(out.size() - before);
+}
+
+void CarTable::read(Reader& r)
+{
+    r.i16();
+    const int16_t rows = r.i16();
+    const int16_t width = r.i16();
+    if (rows < 0 || width < 0)
+        subscript();
+    std::vector<uint32_t> counts(static_cast<size_t>(rows) + 2, 0);  // count of row r at r + 1
+    const Reader body = r;
+    size_t total = 0, length = 0;
+    for (;;) {
+        r.u8();
+        const uint8_t len = r.u8();
+        const int16_t recno = r.i16();
+        if (recno == 0)
+            break;
+        const int16_t row = r.i16();
+        r.skip(len);
+        r.i16();
+        if (row < 1)
+            continue;
+        if (row > rows)
+            subscript();
+        if (static_cast<long>(counts[static_cast<size_t>(row) + 1]) >= width)
+            subscript();
+        ++counts[static_cast<size_t>(row) + 1];
+        ++total;
+        if (len != 1)
+            length += len;
+    }
+    for (size_t i = 1; i < counts.size(); ++i)
+        counts[i] += counts[i - 1];
+    records.assign(total, CarRecord{});
+    texts.clear();
+    texts.reserve(length);
+    Reader fill = body;
+    for (;;) {
+        const uint8_t key = fill.u8();
+        const uint8_t len = fill.u8();
+        const int16_t recno = fill.i16();
+        if (recno == 0)
+            break;
+        const int16_t row = fill.i16();
+        const char* text = fill.bytes(len);
+        const int16_t value = fill.i16();
+        if (row < 1)
+            continue;
+        CarRecord& rec = records[counts[static_cast<size_t>(row)]++];
+        rec.number = recno;
+        rec.value = value;
+        rec.key = key;
+        rec.length = len;
+        rec.first = len ? text[0] : '\0';
+        rec.offset = static_cast<uint32_t>(texts.size());
+        if (len != 1)
+            texts.append(text, len);
+    }
+    for (size_t i = counts.size() - 1; i > 0; --i)
+        counts[i] = counts[i - 1];
+    counts[0] = 0;
+    start = std::move(counts);
+}
+
+void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals)
+{
+    const size_t rowCount = start.size() - 1;
+    testStart.assign(rowCount, 0);
+    extraStart.assign(rowCount, 0);
+    tests.clear();
+    extras.clear();
+    tests.reserve(carsEvals.values.size());
+    extras.reserve(additional.values.size());
+    for (size_t row = 0; row < rowCount; ++row) {
+        testStart[row] = static_cast<uint32_t>(tests.size());
+        extraStart[row] = static_cast<uint32_t>(extras.size());
+        for (uint32_t i = start[row]; i < start[row + 1]; ++i) {
+            CarRecord& rec = records[i];
+            rec.tests = compileList(carsEvals, rec.number, evals, tests);
+            if (rec.number < 0 || static_cast<size_t>(rec.number) + 1 >= additional.start.size()) {
+                rec.extras = badList;
+                continue;
+            }
+            int count = 0;
+            const int16_t* values = additional.row(rec.number, count);
+            extras.insert(extras.end(), values, values + count);
+            rec.extras = static_cast<uint16_t>(count);
+        }
+    }
+    if (tests.capacity() - tests.size() > tests.size() / 8)
+        tests.shrink_to_fit();
+    if (extras.capacity() - extras.size() > extras.size() / 8)
+        extras.shrink_to_fit();
+}
+
+// Held through a plain pointer so that a decoder object destroyed after the thread's
+// own thread-local objects (a static one, at program exit) still finds it.
+thread_local ThreadData* tlsData = nullptr;
+
+ThreadData& threadData()
+{
+    if (!tlsData)
+        tlsData = new ThreadData;
+    return *tlsData;
+}
+
+} // namespace nk

@@ -1,0 +1,247 @@
+#pragma once
+// The in-memory tables of the loaded data files: one DataSet per data file, its
+// extension sets, and the per-thread list of data sets. Texts live in one pool per
+// table, addressed by offset, so that half a million records cost a few bytes each.
+
+#include "NkCommon.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nk {
+
+// A two-dimensional 16-bit table (ADDITIONAL, CARS_EVALS, WMI_EVALS): entry 0 of a row
+// counts the values after it. The rows are kept packed one after another (most are
+// short or empty), with the position of each row's first value.
+struct CountedTable {
+    std::vector<int32_t> start;  // rows + 2 entries: values of row r are [start[r], start[r + 1])
+    std::vector<int16_t> values;
+
+    void read(Reader& r);
+    // Entry 0 of a row: how many values it holds.
+    int count(long row) const
+    {
+        if (row < 0 || static_cast<size_t>(row) + 1 >= start.size())
+            subscript();
+        return start[static_cast<size_t>(row) + 1] - start[static_cast<size_t>(row)];
+    }
+    // Entry k (from 1) of a row.
+    int16_t value(long row, int k) const
+    {
+        if (k < 1 || k > count(row))
+            subscript();
+        return values[static_cast<size_t>(start[static_cast<size_t>(row)] + k - 1)];
+    }
+    // The values of a row (entries 1 to count).
+    const int16_t* row(long r, int& n) const
+    {
+        n = count(r);
+        return values.data() + start[static_cast<size_t>(r)];
+    }
+};
+
+// A table of coded texts (ALL_KEYS, EVALS): per row a key code and a text. A row that
+// the file does not fill has no key code and an empty text.
+struct CodedTable {
+    struct Row {
+        uint32_t offset = 0;
+        uint16_t length = 0;
+        uint8_t key = 0;
+        bool hasKey = false;
+    };
+    std::vector<Row> rows;
+    std::string texts;
+
+    void read(Reader& r);
+    void set(size_t i, uint8_t key, std::string_view text);
+    size_t size() const { return rows.size(); }
+    const Row& row(long i) const { return at(rows, i); }
+    std::string_view text(const Row& row) const { return std::string_view(texts).substr(row.offset, row.length); }
+    std::string_view text(long i) const { return text(row(i)); }
+};
+
+// The conditions (EVALS). A condition holds when the position buffer of its key code
+// occurs in its text; for the usual one-character buffer that is one bit of a mask
+// of the characters the text holds.
+struct ConditionTable : CodedTable {
+    static constexpr char first = '0';          // the characters a VIN can hold, '0' to 'Z', and a few more
+    std::vector<uint64_t> chars;                // per row: bit c - '0' for each character c of the text
+
+    void read(Reader& r);
+    static uint64_t charMask(std::string_view text);
+    // Whether the buffer occurs in the text of row i (a row known to exist).
+    bool holds(size_t i, std::string_view buffer) const
+    {
+        if (buffer.empty())
+            return true;
+        if (buffer.size() == 1) {
+            const unsigned bit = static_cast<unsigned char>(buffer[0]) - static_cast<unsigned char>(first);
+            if (bit < 64)
+                return (chars[i] >> bit) & 1u;
+        }
+        return text(rows[i]).find(buffer) != std::string_view::npos;
+    }
+};
+
+// One condition of a compiled condition list: the condition's row in EVALS and its
+// key code, so that testing it reads neither the list table nor the condition's row.
+struct ListItem {
+    int16_t condition = 0;
+    uint8_t key = 0;
+};
+
+// A condition list compiled when the data file is read: its conditions sorted by key
+// code, without the key codes that always hold. badList marks a list that names a
+// row outside its tables: testing it fails as reading the table would.
+constexpr uint16_t badList = 0xFFFF;
+uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, std::vector<ListItem>& out);
+// Whether a compiled list holds for the position buffers (get(key) gives a buffer).
+template <class Buffers>
+bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers);
+
+// A vehicle record with its condition list (tests) and extra values (extras) compiled
+// in, so that the records of a vehicle group and what they test lie together.
+struct CarRecord {
+    int16_t number = 0;
+    int16_t value = 0;
+    uint8_t key = 0;
+    uint8_t length = 0;
+    char first = 0;        // the text's first character
+    uint16_t tests = 0;    // ListItems of the CARS_EVALS row, or badList
+    uint16_t extras = 0;   // values of the ADDITIONAL row, or badList
+    uint32_t offset = 0;   // the text in the pool (texts of one character are not kept there)
+};
+
+// The vehicle table (CARS): the records of every row, packed in row and record order;
+// the compiled condition lists and extra values follow the same order.
+struct CarTable {
+    std::vector<uint32_t> start;       // rows + 2 entries: records of row r are [start[r], start[r + 1])
+    std::vector<uint32_t> testStart;   // per row: its records' first ListItem
+    std::vector<uint32_t> extraStart;  // per row: its records' first extra value
+    std::vector<CarRecord> records;
+    std::vector<ListItem> tests;
+    std::vector<int16_t> extras;
+    std::string texts;
+
+    void read(Reader& r);
+    // Compiles the condition lists (CARS_EVALS over EVALS) and the extra values
+    // (ADDITIONAL) of every record; the two tables are not needed afterwards.
+    void compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals);
+    long rows() const { return static_cast<long>(start.size()) - 1; }
+    bool textEquals(const CarRecord& rec, std::string_view buffer) const
+    {
+        if (buffer.size() != rec.length)
+            return false;
+        if (rec.length == 1)
+            return buffer[0] == rec.first;
+        return buffer == std::string_view(texts).substr(rec.offset, rec.length);
+    }
+};
+
+template <class Buffers>
+bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers)
+{
+    // Conditions on one key code are alternatives; different key codes must all hold.
+    const ListItem* const end = item + count;
+    while (item != end) {
+        const uint8_t key = item->key;
+        const std::string_view buffer = buffers.get(key);
+        bool held = buffer.empty();
+        for (; item != end && item->key == key; ++item)
+            if (!held && evals.holds(static_cast<size_t>(item->condition), buffer))
+                held = true;
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+struct WmiEntry {
+    uint32_t wmi = 0;       // the three characters, see wmiKey
+    uint64_t yearCodes = 0; // bit c - '0' for each year code c (a VIN that gets this far holds only 0-9, A-Z)
+    uint8_t mask = 0;
+    uint8_t region = 0;
+    int16_t make = 0;
+    int16_t valueA = 0;
+    int16_t valueO = 0;
+    int16_t group = 0;
+    int16_t conditionList = 0;
+    uint16_t tests = 0;     // the compiled WMI condition list: ListItems, or badList
+    uint32_t testStart = 0;
+    int dataSet = 0;
+};
+
+// The first three characters as one number, for the sorted WMI index.
+inline uint32_t wmiKey(std::string_view wmi)
+{
+    uint32_t k = 0;
+    for (size_t i = 0; i < 3; ++i)
+        k = (k << 8) | (i < wmi.size() ? static_cast<unsigned char>(wmi[i]) : 0u);
+    return k;
+}
+
+struct ExtNode {
+    std::string condition;
+    int16_t next = 0;
+    int16_t child = 0;
+    int16_t addl = 0;
+    int16_t description = 0;
+};
+
+struct ExtAddl {
+    int16_t next = 0;
+    int16_t lista = 0;
+    int16_t opisy = 0;
+};
+
+// One extension file (NK_eData).
+struct ExtSet {
+    std::string title;
+    uint8_t key = 0;
+    std::vector<uint8_t> params;
+    int16_t lowest = 0;
+    std::vector<int16_t> fromCars;
+    std::vector<std::string> info, opisy, lista;
+    std::vector<ExtNode> nodes;
+    std::vector<ExtAddl> addl;
+};
+
+// One data file (NK_Data).
+struct DataSet {
+    std::string title;
+    std::string shortName;
+    CountedTable additional;
+    CodedTable allKeys;
+    CarTable cars;
+    CountedTable carsEvals;
+    CountedTable wmiEvals;
+    ConditionTable evals;
+    std::vector<std::string> manufactures;
+    std::vector<std::unique_ptr<ExtSet>> extensions;
+};
+
+// The data sets of this thread, shared by every decoder object of the thread.
+struct ThreadData {
+    std::vector<std::unique_ptr<DataSet>> sets;  // data set n at index n - 1
+    std::vector<std::string> names;
+    int current = 0;
+
+    void clear()
+    {
+        sets.clear();
+        names.clear();
+        current = 0;
+    }
+    DataSet& set(int n)
+    {
+        if (n < 1 || static_cast<size_t>(n) > sets.size())
+            subscript();
+        return *sets[static_cast<size_t>(n) - 1];
+    }
+};
+
+ThreadData& threadData();
+
+} // namespace nk
