@@ -61,6 +61,10 @@ const char* const kUsage =
     "  condition-test [--db FOLDER] \"FORMULA\"   cut and check a warranty condition\n"
     "  script \"STATEMENT\" [VAR=VALUE...]        run one condition statement\n"
     "  conditions --db FOLDER --sale ID [--class N] [--print]   run a sale's conditions\n"
+    "  people --db FOLDER --kind customers|dealers|lienholders|reps [--search TEXT]\n"
+    "                                 a people list as its window shows it, with its live search\n"
+    "  credit-request --db FOLDER --customer ID [--joint] [--bureaus EQ,EX,TU]\n"
+    "                                 write the credit request file and start the credit program\n"
     "  sales --db FOLDER [--status all|pending|finalized|reported|cancelled] [--rep N]\n"
     "        [--customer TEXT] [--transid N]   the sales the sales list shows, in its order\n"
     "  sale new --db FOLDER           add a new sale, print its ID\n"
@@ -591,6 +595,10 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
         if (command == QLatin1String("sale"))
             return cmdSale(args, session, out);
         if (command == QLatin1String("quote"))
+        if (command == QLatin1String("people"))
+            return cmdPeople(args, session, out);
+        if (command == QLatin1String("credit-request"))
+            return cmdCreditRequest(args, session, out);
             return cmdQuote(args, session, out);
         if (command == QLatin1String("pool"))
             return cmdPool(args, session, out);

@@ -10,6 +10,9 @@
 // and returns the exit status; a wrong command line throws UsageError.
 namespace vk::cli {
 
+// people: a people list with its search; credit-request: the credit request's send.
+int cmdPeople(const QStringList& args, Session& s, QTextStream& out);
+int cmdCreditRequest(const QStringList& args, Session& s, QTextStream& out);
 // sales: lists the sales of a database folder.
 int cmdSales(const QStringList& args, Session& s, QTextStream& out);
 // sale: shows or changes one sale.

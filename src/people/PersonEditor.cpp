@@ -1,6 +1,7 @@
 #include "PersonEditor.h"
 
 #include "common/AppContext.h"
+#include "common/Clock.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "data/Database.h"
@@ -90,9 +91,28 @@ const std::vector<Field>& dealerFields()
     return f;
 }
 
+// The one record of Finance Company; the corporate ID leads, Enter wraps to it.
+const std::vector<Field>& organizationFields()
+{
+    static const std::vector<Field> f = {
+        plain("CorpID", "Corporate ID#", 25),
+        plain("Region ID", "Region Code", 25),
+        plain("OrgType", "Organization Type", 10),
+        plain("Name", "Company Name", 50),
+        plain("Address", "Address", 50),
+        plain("City", "City", 20),
+        plain("State", "State", 2),
+        plain("Zip Code", "ZipCode", 10),
+        masked("Phone", "Phone #", kPhone),
+        masked("Fax", "FAX #", kPhone),
+    };
+    return f;
+}
+
 const std::vector<Field>& fieldsOf(PersonKind kind)
 {
     switch (kind) {
+    case PersonKind::Organization: return organizationFields();
     case PersonKind::Customer: return customerFields();
     case PersonKind::Representative: return representativeFields();
     case PersonKind::Lienholder: return lienholderFields();
@@ -113,8 +133,9 @@ QString bracketed(const QString& name)
 
 } // namespace
 
-PersonEditor::PersonEditor(AppContext& ctx, PersonKind kind)
-    : m_ctx(ctx), m_kind(kind), m_module(moduleName(kind)), m_values(fieldsOf(kind).size())
+PersonEditor::PersonEditor(AppContext& ctx, PersonKind kind, const QString& module)
+    : m_ctx(ctx), m_kind(kind), m_module(module.isEmpty() ? moduleName(kind) : module),
+      m_values(fieldsOf(kind).size())
 {
     m_caption = QStringLiteral("Add New %1 Record").arg(noun(kind));
 }
@@ -132,6 +153,7 @@ constexpr KindNames kKinds[] = {
     {"Employee", "frmE_Emp1", "Employee", "Last"},
     {"Lienholder", "frmE_Lien1", "Lienholders", "Name"},
     {"Dealer", "frmE_Dlr1", "Selling Dealers", "Name"},
+    {"Organization", "frmE_Co", "Finance Company", "Name"},
 };
 const KindNames& names(PersonKind kind)
 {
@@ -224,7 +246,15 @@ void PersonEditor::setValue(const QString& field, const QString& text)
     if (i < 0)
         return;
     const Field& f = fields()[static_cast<size_t>(i)];
-    const QString v = f.mask.isEmpty() ? text.toUpper().left(f.maxLength) : applyMask(f.mask, text);
+    QString v = f.mask.isEmpty() ? text.toUpper().left(f.maxLength) : applyMask(f.mask, text);
+    if (m_kind == PersonKind::Organization && f.name == QLatin1String("OrgType")) {
+        // A list of exactly four types: typing into it is ignored.
+        const auto it = std::find_if(orgTypes().begin(), orgTypes().end(),
+                                     [&](const QString& t) { return t.compare(text, Qt::CaseInsensitive) == 0; });
+        if (it == orgTypes().end())
+            return;
+        v = *it;
+    }
     QString& current = m_values[static_cast<size_t>(i)];
     if (v == current)
         return;
@@ -303,6 +333,33 @@ bool PersonEditor::loadRecord(long long id)
         found = true;
     });
     return found;
+}
+
+const QStringList& PersonEditor::orgTypes()
+{
+    static const QStringList types = {QStringLiteral("Dealer"), QStringLiteral("Lender"), QStringLiteral("Auction"),
+                                      QStringLiteral("Other")};
+    return types;
+}
+
+int PersonEditor::ageOn(const QDate& born, const QDate& on)
+{
+    if (!born.isValid() || !on.isValid() || on < born)
+        return 0;
+    int years = on.year() - born.year();
+    // Before the birthday in the year of `on` the last year is not full yet.
+    if (on.month() < born.month() || (on.month() == born.month() && on.day() < born.day()))
+        --years;
+    return years;
+}
+
+QString PersonEditor::age() const
+{
+    Procedure proc(m_ctx.trace(), m_module, QStringLiteral("Sub Get_Age"));
+    const QDate born = QDate::fromString(value(QStringLiteral("DOB")), kDateFormat);
+    if (!born.isValid())
+        return QStringLiteral("0");
+    return QString::number(ageOn(born, m_ctx.clock().today()));
 }
 
 bool PersonEditor::isBlank() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <set>
 #include <vector>
@@ -13,8 +15,9 @@ class Error;
 
 namespace vk::people {
 
-// The order is the Sales Editor's people index (its combos 0..3).
-enum class PersonKind { Customer = 0, Representative = 1, Lienholder = 2, Dealer = 3 };
+// The order is the Sales Editor's people index (its combos 0..3); the organization
+// record is edited the same way but is no person of a sale.
+enum class PersonKind { Customer = 0, Representative = 1, Lienholder = 2, Dealer = 3, Organization = 4 };
 
 // The data of one people dialog: one record of Customers, Employee, Lienholders or
 // Selling Dealers in the sales database, held as the texts of its boxes. What the
@@ -29,7 +32,8 @@ public:
         bool hidden;        // kept bound but not shown
     };
 
-    PersonEditor(AppContext& ctx, PersonKind kind);
+    // module: the window in the trace; empty for the kind's compact dialog.
+    PersonEditor(AppContext& ctx, PersonKind kind, const QString& module = QString());
 
     PersonKind kind() const { return m_kind; }
 
@@ -40,6 +44,8 @@ public:
     bool loadRecord(long long id);
 
     QString caption() const { return m_caption; }
+    // The list windows give their editor the list's add or edit caption.
+    void setCaption(const QString& caption) { m_caption = caption; }
     // What the header panel shows.
     QString header() const { return QLatin1Char(' ') + m_caption; }
     // The read-only record number's label ("ID#", "Record ID#").
@@ -55,6 +61,16 @@ public:
     // Leaving a plain box of a customer trims its text unless it is shorter than
     // two characters.
     void leaveField(const QString& field);
+
+    // Get_Age of the customer editors: the whole years from the date of birth to
+    // today; "0" without a valid date of birth.
+    QString age() const;
+    // Whole years from born to on: a year counts from the birthday itself (born on
+    // 29 February: from 1 March in other years). 0 when on is before born.
+    static int ageOn(const QDate& born, const QDate& on);
+
+    // The organization's types; OrgType takes no other text.
+    static const QStringList& orgTypes();
 
     // "&Done": writes the record and makes it the chosen record. False when the write
     // failed and the user chose Cancel (nothing was chosen, the stored record is as it
