@@ -6,14 +6,15 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "print/ContractPrint.h"
+#include "print/FormPrint.h"
+#include "print/PrintMenu.h"
 #include "print/PrintReport.h"
 #include "print/ReportOutput.h"
-#include "print/ReportEngine.h"
 #include "print/ReportsModel.h"
 #include "print/SelectionFormula.h"
-#include "print/TemplateParser.h"
 #include "server/CertificatePool.h"
 #include "server/Transmission.h"
+#include "sales/SaleEditor.h"
 #include "shell/SettingKeys.h"
 #include "shell/SettingsStore.h"
 
@@ -102,39 +103,24 @@ FormRun printContract(Session& s, long long id, long long group, const QString& 
     return run;
 }
 
-// A dealer form as the "Print Form" window prints it: its caption as the title, its
-// Forms row's top and left margins (integer of inches x 1440 twips) when it has one.
-FormRun printDealerForm(Session& s, const DealerForm& form, long long id, const QString& copies, const QString& pdf)
+// A dealer form as the "Print Form" window prints it, on its core: its caption as
+// the title, its Forms row's top and left margins, the editor's plan selection for
+// the plans.
+FormRun printDealerForm(Session& s, const DealerForm& form, long long id, const QString& planSelect,
+                        const QString& copies, const QString& pdf)
 {
     const QString file = QString::fromLatin1(form.file);
-    const QString tpl = dbfile::path(s.ctx.dbFolder, file);
-    if (!QFileInfo::exists(tpl))
+    if (!QFileInfo::exists(dbfile::path(s.ctx.dbFolder, file)))
         throw Error(err::FileNotFound,
                     QStringLiteral("The template %1 is not in '%2'; the %3 cannot be printed.")
                         .arg(file.toLower(), s.ctx.dbFolder, QString::fromLatin1(form.caption)),
                     QString(), Error::Category::File);
-    print::ReportJob job;
-    job.templatePath = tpl;
-    job.title = QString::fromLatin1(form.caption);
-    job.dbFolder = s.ctx.dbFolder;
-    job.outputPath = pdf;
-    job.copies = std::max(1, static_cast<int>(text::val(copies.isEmpty() ? QStringLiteral("1") : copies)));
-    // The editor's plan selection text that the window adds for Plans.rpt lives in the
-    // open editor only; here the plans template gets the sale alone.
-    job.selection = print::formulaSelection(QStringLiteral("{Deal.ID} = ") + QString::number(id));
-    {
-        Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
-        const auto rows = db.rows(
-            QStringLiteral("SELECT [Left], [Top] FROM [Forms] WHERE upper([FileName]) = upper(?) LIMIT 1"), {file});
-        if (!rows.empty()) {
-            const print::PageSetup page = print::TemplateParser::parseFile(tpl).page;
-            job.margins = print::Margins{print::formMarginTwips(text::str(rows[0].value(0))), page.rightTwips,
-                                         print::formMarginTwips(text::str(rows[0].value(1))), page.bottomTwips};
-        }
-    }
+    print::FormPrint fp(s.ctx);
+    fp.setPrintForm(id, file, QString::fromLatin1(form.caption));
+    fp.setPlanSelect(planSelect);
     FormRun run;
-    run.result = print::ReportEngine(s.ctx).run(job);
-    run.printed = true;
+    const int n = std::max(1, static_cast<int>(text::val(copies.isEmpty() ? QStringLiteral("1") : copies)));
+    run.printed = fp.print(true, pdf, n, &run.result);
     return run;
 }
 
@@ -166,19 +152,37 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out)
 
     const auto dealValues = [&] {
         Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
-        return db.rows(QStringLiteral("SELECT [GroupID], [Warranty PlanCode], [Warranty Certificate], [Status] FROM "
-                                      "[Deal] WHERE [ID] = ?"),
-                       {id});
+        return db.rows(QStringLiteral("SELECT [Warranty Certificate], [Status] FROM [Deal] WHERE [ID] = ?"), {id});
     };
-    if (dealValues().empty())
-        throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id));
-    const auto before = dealValues()[0];
-    const FormRun run = dealerForm ? printDealerForm(s, *dealerForm, id, copies, pdf)
-                                   : printContract(s, id, before.value(0).toLongLong(), text::str(before.value(1)),
-                                                   copies, pdf);
+
+    // The Sales Editor's "&Print" on the stored sale: the add-ons, the state matrix and
+    // the save, then its refusals (a plan without coverage for the vehicle's age, no
+    // model, a buyer without a state), before any number is taken.
+    FormRun run;
+    {
+        sales::SaleEditor editor(s.ctx);
+        editor.setDecodeOnLoad(false);
+        editor.load();
+        if (!editor.setDBs(id))
+            throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id));
+        editor.activate();
+        const bool plans = dealerForm && print::PrintMenu::isPlansFile(QString::fromLatin1(dealerForm->file));
+        if (plans) {
+            // The plans print from the Warranties tab, with the plans it lists.
+            editor.setWarrantiesShowing(true);
+            editor.tabChanged(1);
+        }
+        const auto next = print::PrintStart::run(s.ctx, editor);
+        const bool go = next == print::PrintStart::Next::Menu || next == print::PrintStart::Next::Warranty;
+        if (go && dealerForm)
+            run = printDealerForm(s, *dealerForm, id, plans ? editor.planSelect() : QString(), copies, pdf);
+        else if (go && print::PrintStart::printWarranty(s.ctx, editor))
+            run = printContract(s, id, static_cast<long long>(text::val(editor.text(QStringLiteral("GroupID")))),
+                                editor.text(QStringLiteral("Warranty PlanCode")), copies, pdf);
+    }
     const auto after = dealValues()[0];
-    const QString certificate = text::str(after.value(2));
-    const bool finalized = after.value(3).toInt() == 1;
+    const QString certificate = text::str(after.value(0));
+    const bool finalized = after.value(1).toInt() == 1;
     if (json) {
         OrderedJson o;
         o.add(QStringLiteral("sale"), id);

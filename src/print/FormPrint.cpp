@@ -10,6 +10,8 @@
 #include "trace/Procedure.h"
 #include "trace/TraceArgs.h"
 
+#include <algorithm>
+
 namespace vk::print {
 
 namespace {
@@ -76,7 +78,7 @@ QString FormPrint::selection() const
     return s;
 }
 
-bool FormPrint::print(bool toPrinter, const QString& pdfOut)
+bool FormPrint::print(bool toPrinter, const QString& pdfOut, int copies, ReportResult* result)
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub cmdPrint_Click"),
                    [&] { return TraceArgs().add(u"Index", toPrinter ? 1 : 0).text(); });
@@ -90,7 +92,10 @@ bool FormPrint::print(bool toPrinter, const QString& pdfOut)
         // This window's margins have no extra twip.
         job.margins = Margins{formMarginTwips(m_left), 0, formMarginTwips(m_top), 0};
         job.selection = formulaSelection(selection());
-        deliverReport(m_ctx, job, toPrinter, sinks, pdfOut);
+        job.copies = std::max(1, copies);
+        const ReportResult r = deliverReport(m_ctx, job, toPrinter, sinks, pdfOut);
+        if (result)
+            *result = r;
     } catch (const Error& e) {
         ui.setBusy(false);
         ui.message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);

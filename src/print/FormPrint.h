@@ -36,8 +36,8 @@ public:
     void setPlanSelect(const QString& select) { m_planSelect = select; }
 
     // Either print button: the form rendered to the preview or the printer (into
-    // pdfOut when given). Errors show the "Error # " message; false then.
-    bool print(bool toPrinter, const QString& pdfOut = {});
+    // pdfOut when given, copies times). Errors show the "Error # " message; false then.
+    bool print(bool toPrinter, const QString& pdfOut = {}, int copies = 1, ReportResult* result = nullptr);
 
     ReportSinks sinks;
 

@@ -1,9 +1,13 @@
 #include "PrintMenu.h"
 
+#include "PrintReport.h"
+
 #include "common/AppContext.h"
+#include "common/Currency.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "data/Database.h"
+#include "data/ProgramData.h"
 #include "data/Schema.h"
 #include "sales/SaleEditor.h"
 #include "trace/Procedure.h"
@@ -91,6 +95,30 @@ PrintStart::Next PrintStart::run(AppContext& ctx, sales::SaleEditor& editor, Pri
             *menu = std::move(m);
     });
     return next;
+}
+
+long PrintStart::origFactory(AppContext& ctx, sales::SaleEditor& editor, const QString& pdfOut)
+{
+    Procedure proc(ctx.trace(), kModule, QStringLiteral("Sub cmdCoverage_Click"));
+    long error = 0;
+    proc.run([&] {
+        editor.pasteOpts();
+        const auto saved = editor.dbSave();
+        if (saved == sales::SaleEditor::SaveResult::Failed || saved == sales::SaleEditor::SaveResult::Deleted)
+            return;
+        const long long group = static_cast<long long>(text::val(editor.text(QStringLiteral("GroupID"))));
+        ProgramData(ctx).updatePriceCol(editor.addOnsSell(editor.id(), group),
+                                        Currency::fromVariant(editor.value(QStringLiteral("Warranty Sell"))),
+                                        editor.text(QStringLiteral("Warranty PlanCode")), group);
+        ReportRequest r;
+        r.fileName = dbfile::path(ctx.dbFolder, QStringLiteral("warranty.rpx"));
+        r.menuCaption = QStringLiteral("Original Factory Warranty");
+        // The sheet of this sale's vehicle.
+        r.selection = QStringLiteral("{Deal.ID} = ") + QString::number(editor.id());
+        r.destination = QStringLiteral("0");
+        error = printReport(ctx, r, pdfOut);
+    });
+    return error;
 }
 
 bool PrintStart::printWarranty(AppContext& ctx, sales::SaleEditor& editor)

@@ -45,6 +45,10 @@ public:
     // "Print &Warranty": refused without a buyer's state; otherwise the add-ons are
     // stored and the contract print window may open.
     static bool printWarranty(AppContext& ctx, sales::SaleEditor& editor);
+    // "Orig Factory": the add-ons into the sale, the sale stored, its add-on total,
+    // price, plan and group kept for reporting (UpdatePriceCol); then warranty.rpx of
+    // the sale in the preview, "Original Factory Warranty". Returns the error number.
+    static long origFactory(AppContext& ctx, sales::SaleEditor& editor, const QString& pdfOut = QString());
     // BuyerState: the State of the Customers record, "" when there is none.
     static QString buyerState(AppContext& ctx, long long buyerId);
 };

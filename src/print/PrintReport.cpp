@@ -33,6 +33,12 @@ PreviewHook& previewHook()
     return hook;
 }
 
+PrinterHook& printerHookRef()
+{
+    static PrinterHook hook;
+    return hook;
+}
+
 void makeFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder))
@@ -97,6 +103,16 @@ void setPreviewHook(PreviewHook hook)
     previewHook() = std::move(hook);
 }
 
+void setPrinterHook(PrinterHook hook)
+{
+    printerHookRef() = std::move(hook);
+}
+
+const PrinterHook& printerHook()
+{
+    return printerHookRef();
+}
+
 QStringList reportFieldWhitelist()
 {
     QStringList out;
@@ -151,6 +167,7 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
 
         ReportEngine engine(ctx);
         const ReportResult result = engine.run(job);
+        const QString written = job.outputPath;
         if (toPrinter && !r.archiveAs.isEmpty()) {
             const QString archive = QDir(ctx.dbFolder).filePath(r.archiveAs);
             if (job.copies == 1) {
@@ -162,8 +179,10 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
                 engine.run(job);
             }
         }
+        if (toPrinter && pdfOut.isEmpty() && printerHook() && !printerHook()(written, job.title))
+            throw Error(482, QStringLiteral("Printer error."), QStringLiteral("Print"));
         if (printed)
-            *printed = {result, preview.isEmpty() ? job.outputPath : QString()};
+            *printed = {result, preview.isEmpty() ? written : QString()};
         if (!preview.isEmpty()) {
             if (previewHook())
                 previewHook()(preview, job.title);

@@ -27,6 +27,13 @@ struct PrintedReport {
 using PreviewHook = std::function<void(const QString& pdfPath, const QString& title)>;
 void setPreviewHook(PreviewHook hook);
 
+// Sends a PDF that went to the printer's PDF place on to a real printer (false when
+// the printer failed). Set by the windows at start-up; without one, the PDF place is
+// the printer (the command line and the tests).
+using PrinterHook = std::function<bool(const QString& pdfPath, const QString& title)>;
+void setPrinterHook(PrinterHook hook);
+const PrinterHook& printerHook();
+
 // Print_Report: runs a report template and returns its error number (0 when it ran).
 //   - the template is r.fileName, its name matched without regard to case;
 //   - the selection formula may name the fields of the tables the engine joins;
@@ -34,7 +41,8 @@ void setPreviewHook(PreviewHook hook);
 //   - destination "1" is the printer: the setting "Printer PDF" (section "Settings")
 //     names the PDF file the printer gets (an existing folder gets a time-stamped
 //     file); empty means the "Printed" subfolder of the database folder with a
-//     time-stamped name. Any other destination is the preview.
+//     time-stamped name; from there the printer hook (when set) prints it. Any other
+//     destination is the preview.
 //   - pdfOut, when given, is where the PDF goes whatever the destination;
 //   - r.archiveAs, on a print to the printer, also writes one copy to that path in
 //     the database folder, replacing an earlier one.

@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace vk::print {
 
@@ -52,24 +53,56 @@ QString ReportDataSource::column(const QString& field)
 
 QString ReportDataSource::sql(const QStringList& fields, const ReportSelection& selection, const QStringList& orderBy)
 {
+    // The tables the report names: its fields, its order and its selection.
+    QStringList used = selection.tables;
+    const auto use = [&used](const QString& field) {
+        QString f = field.startsWith(QLatin1Char('-')) ? field.mid(1) : field;
+        const QString table = f.left(f.indexOf(QLatin1Char('.')));
+        if (!used.contains(table))
+            used << table;
+    };
+    for (const QString& f : fields)
+        use(f);
+    for (const QString& o : orderBy)
+        use(o);
+    const QString org = QStringLiteral("Finance Company");
+    const QString credit = QStringLiteral("CreditReport");
+    // A report on the organization alone (the credit inquiry report) runs over its
+    // one record; every other report over the sales.
+    const bool onSales = std::any_of(used.cbegin(), used.cend(),
+                                     [&](const QString& t) { return t != org && t != credit; }) ||
+                         used.isEmpty();
+    const QString key = onSales ? QStringLiteral("[Deal].[ID]") : QStringLiteral("[Finance Company].[ID]");
+
     QStringList cols;
     for (const QString& f : fields)
         cols << column(f) + QStringLiteral(" AS ") + bracket(f);
     if (cols.isEmpty())
-        cols << QStringLiteral("[Deal].[ID] AS [Deal.ID]");
+        cols << key + QStringLiteral(" AS ") +
+                    (onSales ? QStringLiteral("[Deal.ID]") : QStringLiteral("[Finance Company.ID]"));
     QStringList order;
     for (const QString& o : orderBy) {
         const bool desc = o.startsWith(QLatin1Char('-'));
         order << column(desc ? o.mid(1) : o) + (desc ? QStringLiteral(" DESC") : QString());
     }
-    order << QStringLiteral("[Deal].[ID]");
-    QString sql = QStringLiteral(
-                      "SELECT %1 FROM [Deal]"
-                      " LEFT JOIN [Customers] ON [Customers].[ID] = [Deal].[Buyer ID]"
-                      " LEFT JOIN [Selling Dealers] ON [Selling Dealers].[ID] = [Deal].[Dealer ID]"
-                      " LEFT JOIN [Lienholders] ON [Lienholders].[ID] = [Deal].[Lien ID]"
-                      " LEFT JOIN [Employee] ON [Employee].[ID] = [Deal].[Rep ID]")
-                      .arg(cols.join(QStringLiteral(", ")));
+    order << key;
+    QString from;
+    if (onSales) {
+        from = QStringLiteral(" FROM [Deal]"
+                              " LEFT JOIN [Customers] ON [Customers].[ID] = [Deal].[Buyer ID]"
+                              " LEFT JOIN [Selling Dealers] ON [Selling Dealers].[ID] = [Deal].[Dealer ID]"
+                              " LEFT JOIN [Lienholders] ON [Lienholders].[ID] = [Deal].[Lien ID]"
+                              " LEFT JOIN [Employee] ON [Employee].[ID] = [Deal].[Rep ID]");
+        if (used.contains(org) || used.contains(credit))
+            from += QStringLiteral(" LEFT JOIN [Finance Company] ON [Finance Company].[ID] = [Deal].[FCID]");
+    } else {
+        from = QStringLiteral(" FROM [Finance Company]");
+    }
+    // The organization's one stored report (its first row), so no record doubles.
+    if (used.contains(credit))
+        from += QStringLiteral(" LEFT JOIN [CreditReport] ON [CreditReport].rowid = (SELECT c.rowid FROM "
+                               "[CreditReport] c WHERE c.[CO_ID] = [Finance Company].[ID] ORDER BY c.rowid LIMIT 1)");
+    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
     if (!selection.where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE (") + selection.where + QLatin1Char(')');
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));

@@ -15,8 +15,14 @@ namespace vk::print {
 
 ReportSelection formulaSelection(const QString& formula)
 {
-    const SqlSelection sql = SelectionFormula(reportFieldWhitelist()).toSql(formula);
-    return ReportSelection{sql.where, sql.params};
+    QStringList tables;
+    const auto column = [&tables](const FormulaField& f) {
+        if (!tables.contains(f.table))
+            tables << f.table;
+        return SelectionFormula::quotedColumn(f);
+    };
+    const SqlSelection sql = SelectionFormula(reportFieldWhitelist(), column).toSql(formula);
+    return ReportSelection{sql.where, sql.params, tables};
 }
 
 QString reportErrorText(const Error& e)
@@ -25,7 +31,7 @@ QString reportErrorText(const Error& e)
            QLatin1Char('\r') + e.description();
 }
 
-void deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks, const QString& pdfOut)
+ReportResult deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks, const QString& pdfOut)
 {
     QString out = pdfOut;
     if (out.isEmpty() && toPrinter) {
@@ -41,13 +47,18 @@ void deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportS
     }
     job.destination = ReportJob::Destination::PdfFile;
     job.outputPath = out;
-    ReportEngine(ctx).run(job);
+    const ReportResult result = ReportEngine(ctx).run(job);
     if (toPrinter) {
-        if (sinks.printPdf && !sinks.printPdf(out))
+        // A window's own printer first; otherwise the program's printer, unless the
+        // caller asked for a file.
+        const bool ok = sinks.printPdf ? sinks.printPdf(out)
+                                       : !(pdfOut.isEmpty() && printerHook()) || printerHook()(out, job.title);
+        if (!ok)
             throw Error(482, QStringLiteral("Printer error."), QStringLiteral("Report"));
     } else if (sinks.showPreview) {
         sinks.showPreview(out, job.title);
     }
+    return result;
 }
 
 } // namespace vk::print

@@ -29,8 +29,8 @@ QString reportErrorText(const Error& e);
 
 // Renders the job to a PDF and hands it to the preview or the printer. The PDF is
 // pdfOut when given, else the printer's PDF place (printerPdfPath) for the printer
-// and a temporary file for the preview. Throws vk::Error.
-void deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks,
+// and a temporary file for the preview. Returns the engine's counts; throws vk::Error.
+ReportResult deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks,
                    const QString& pdfOut = {});
 
 } // namespace vk::print

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace vk::print {
@@ -11,6 +12,7 @@ namespace vk::print {
 struct ReportSelection {
     QString where;
     QVariantList params;
+    QStringList tables;  // the tables the condition names
 };
 
 } // namespace vk::print

@@ -407,9 +407,10 @@ private:
 
 bool TemplateParser::isKnownTable(const QString& table)
 {
-    static const QStringList known = {QStringLiteral("Deal"), QStringLiteral("Customers"),
+    static const QStringList known = {QStringLiteral("Deal"),        QStringLiteral("Customers"),
                                       QStringLiteral("Selling Dealers"), QStringLiteral("Lienholders"),
-                                      QStringLiteral("Employee")};
+                                      QStringLiteral("Employee"),    QStringLiteral("Finance Company"),
+                                      QStringLiteral("CreditReport")};
     return known.contains(table);
 }
 

@@ -42,6 +42,8 @@ constexpr std::array kKeys = std::to_array<KeyDefault>({
     // The PDF a print to the printer goes to (a file, or a folder for time-stamped files);
     // empty: the database folder's "Printed" subfolder.
     {"Settings", "Printer PDF", ""},
+    // The printer chosen in a printer setup dialog; empty: the PDF place is the printer.
+    {"Settings", "Printer Name", ""},
     {"Settings", "Left Margin", "0"},
     {"Settings", "Right Margin", "0"},
     {"Settings", "Top Margin", "0"},

@@ -49,8 +49,8 @@ struct PrintCli : ::testing::Test {
         } sales[] = {{1, 5001, 0, "2025-12-31"}, {2, 5001, 7001, "2026-01-01"}, {3, 5002, 0, "2026-01-31"}};
         for (const auto& s : sales)
             db.exec(QStringLiteral("INSERT INTO [Deal] ([ID], [Buyer ID], [TransID], [CTransID], [Warranty Start], "
-                                   "[GroupID], [Warranty PlanCode], [Warranty Certificate], [Status]) VALUES "
-                                   "(?, ?, ?, ?, ?, 1, 'G24', '', 0)"),
+                                   "[GroupID], [Warranty PlanCode], [Warranty Certificate], [Status], [Car_Model]) "
+                                   "VALUES (?, ?, ?, ?, ?, 1, 'G24', '', 0, 'CAMRY')"),
                     {s.id, s.id, s.transId, s.cTransId, QDate::fromString(QLatin1String(s.start), Qt::ISODate)});
         Database matrix(dbfile::path(folder, DbFile::StateMatrix));
         matrix.exec(QStringLiteral("INSERT INTO [States] ([GroupID], [State], [FileName], [PlanType]) VALUES "
@@ -155,6 +155,50 @@ TEST_F(PrintCli, ADealerFormNeedsItsTemplateAndTakesNoCertificate)
                    pdf("x.pdf")})
                   .rc,
               2);
+}
+
+TEST_F(PrintCli, TheEditorsRefusalsComeBeforeAnyNumberIsTaken)
+{
+    writeTemplate(QStringLiteral("OhContract.rpt"), QStringLiteral("CONTRACT"));
+    writeTemplate(QStringLiteral("FINCONT.RPT"), QStringLiteral("FINANCE"));
+    {
+        Database db(dbfile::path(folder, DbFile::Sales));
+        db.exec(QStringLiteral("INSERT INTO [Customers] ([ID], [Last Name], [State]) VALUES (9, 'Dunn', '')"));
+        // 4: the plan's coverage ended before the sale; 5: no model; 6: a buyer without a state.
+        db.exec(QStringLiteral("INSERT INTO [Deal] ([ID], [Buyer ID], [GroupID], [Warranty PlanCode], "
+                               "[Warranty Certificate], [Status], [Car_Model], [Warranty Expiration]) VALUES "
+                               "(4, 1, 1, 'G24', '', 0, 'CAMRY', '2026-06-30'), (5, 1, 1, 'G24', '', 0, '', NULL), "
+                               "(6, 9, 1, 'G24', '', 0, 'OTHER', NULL), (7, 9, 1, 'G24', '', 0, 'CAMRY', NULL)"));
+    }
+    const QString expired = QStringLiteral(
+        "The selected warranty does not provide any extended coverage because of the age of the vehicle!");
+    const QString model = QStringLiteral("Please enter the model name for this vehicle!");
+    const QString noState = QStringLiteral(
+        "Before printing a contract you must have a customer with a valid State associated with the sale record!");
+    const struct {
+        int sale;
+        const char* form;
+        const QString& message;
+    } refused[] = {{4, "contract", expired}, {4, "finance", expired}, {5, "contract", model},
+                   {6, "finance", model},    {7, "contract", noState}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.form) + " of sale " + std::to_string(c.sale));
+        const QString out = pdf("refused.pdf");
+        const Result r = print(QLatin1String(c.form), c.sale, out);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.json()[QStringLiteral("pdf")].isNull());
+        EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QString());
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+    // No number went: the first contract printed gets the pool's first.
+    Result r = print(QStringLiteral("contract"), 1, pdf("c.pdf"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral("000100"));
+    // A dealer form needs no buyer's state.
+    r = print(QStringLiteral("finance"), 7, pdf("f.pdf"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(saleIds(pdf("f.pdf")), QStringList{"7"});
 }
 
 TEST_F(PrintCli, AReportRunsOverItsDateRange)

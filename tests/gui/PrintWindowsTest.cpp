@@ -1,6 +1,8 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "print/PrintReport.h"
+#include "print/ui/CreditPrintWindow.h"
 #include "print/ui/FormsWindow.h"
 #include "print/ui/PreviewWindow.h"
 #include "print/ui/PrintFormWindow.h"
@@ -13,6 +15,7 @@
 #include "support/TestEnv.h"
 #include "support/WindowTesting.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
@@ -350,3 +353,60 @@ TEST_F(PrintWindows, SaleEditorPrintOpensTheContractOrTheMenu)
 }
 
 } // namespace
+
+TEST_F(PrintWindows, CreditWindowsKeepTheirMarginsAndTheAgreementMustPrintOnce)
+{
+    // The agreement window: only "&OK" while the agreement is missing.
+    QString shownTitle;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        shownTitle = w->windowTitle();
+        buttons = static_cast<int>(w->findChildren<QPushButton*>().size());
+        child<QPushButton>(*w, QStringLiteral("cmdOK"))->click();
+    });
+    EXPECT_FALSE(DealerAgreementWindow::ensure(*env.ctx, nullptr));
+    EXPECT_EQ(shownTitle, QStringLiteral("Missing Files"));
+    EXPECT_EQ(buttons, 1);
+    ASSERT_TRUE(textToPdf(QStringLiteral("DEALER AGREEMENT"), QDir(env.dbFolder()).filePath("dlragree.pdf")));
+    env.settings->save(settings::Settings, QStringLiteral("Printer PDF"), out("agreement.pdf"));
+    {
+        DealerAgreementWindow w(*env.ctx);
+        w.printWaitMs = 0;
+        test::showActive(w);
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Print Agreement?"));
+        // "No" to the question: the window stays and nothing is stored.
+        env.prompter.queueMessageAnswer(MsgAnswer::No);
+        child<QPushButton>(w, QStringLiteral("cmdYes"))->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(QFileInfo::exists(out("agreement.pdf")));
+        EXPECT_FALSE(env.settings->readBool(settings::Settings, QStringLiteral("Dlr Agreement")));
+        env.prompter.queueMessageAnswer(MsgAnswer::Yes);
+        child<QPushButton>(w, QStringLiteral("cmdYes"))->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    // Printed once: the credit functions open without the window.
+    EXPECT_TRUE(DealerAgreementWindow::ensure(*env.ctx, nullptr));
+
+    env.settings->save(settings::Settings, QStringLiteral("Right Margin"), QStringLiteral("0.25"));
+    CreditPrintWindow w(*env.ctx);
+    test::showActive(w);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Print"));
+    EXPECT_EQ(child<QLabel>(w, QStringLiteral("panPrint"))->text(), QStringLiteral("Print ... Credit Inquiry Report"));
+    EXPECT_EQ(child<QLineEdit>(w, QStringLiteral("txtRight"))->text(), QStringLiteral("0.25"));
+    auto* left = child<QLineEdit>(w, QStringLiteral("txtLeft"));
+    left->setText(QStringLiteral("0.75"));
+    QStringList shown;
+    setPreviewHook([&](const QString& pdf, const QString& title) {
+        shown << title;
+        QFile::remove(pdf);
+    });
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/reports/credit.rep"), QDir(env.dbFolder()).filePath("credit.rep")));
+    child<QPushButton>(w, QStringLiteral("cmdPrint0"))->click();
+    setPreviewHook({});
+    EXPECT_EQ(shown, QStringList{"Credit Inquiry Report"});
+    EXPECT_EQ(env.settings->read(settings::Settings, QStringLiteral("Left Margin")), QStringLiteral("0.75"));
+    EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).size(), 2u);
+}

@@ -329,7 +329,7 @@ TEST_F(ReportEngineTest, SelectionSortAndMargins)
         return;
     ReportJob j = job(QStringLiteral("<!--detail--><p>Sale {Deal.ID} {Customers.Last Name}</p><!--/detail-->"));
     j.selection = {QStringLiteral("[Deal].[Warranty Start] >= ? AND [Customers].[State] = ?"),
-                   {QDate(2026, 1, 1), QStringLiteral("TX")}};
+                   {QDate(2026, 1, 1), QStringLiteral("TX")}, {}};
     j.sortField = QStringLiteral("-{Deal.ID}");
     j.margins = Margins{2880, 1440, 1440, 1440};
     ReportEngine engine(*env.ctx);

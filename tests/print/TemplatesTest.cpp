@@ -66,7 +66,7 @@ protected:
     {
         ReportJob job;
         job.templatePath = file(tpl);
-        job.selection = {where, {value}};
+        job.selection = {where, {value}, {}};
         job.title = QStringLiteral("Velkora Custom Report");
         job.dbFolder = env.dbFolder();
         job.outputPath = env.path(pdf);

@@ -6,8 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -34,7 +32,7 @@ QLineEdit* marginBox(const char* name)
 } // namespace
 
 FormsWindow::FormsWindow(AppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_form(ctx), panPrint(new QLabel),
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_form(ctx), panPrint(new QLabel),
       cmdScreen(button("cmdPrint0", QStringLiteral("Print To &Screen"))),
       cmdPrinter(button("cmdPrint1", QStringLiteral("Print To &Printer"))), txtTop(marginBox("txtTop")),
       txtLeft(marginBox("txtLeft")), cmdSetup(button("cmdSetup", QStringLiteral("Se&tup"))),
@@ -112,10 +110,7 @@ void FormsWindow::commitMargins()
 
 void FormsWindow::printerSetup()
 {
-    // Only on the user's click: the dialog lists the printers.
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.exec();
+    print::printerSetup(m_ctx, this);
 }
 
 } // namespace vk::print

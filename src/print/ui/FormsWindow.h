@@ -29,6 +29,7 @@ private:
     void commitMargins();
     void printerSetup();
 
+    AppContext& m_ctx;
     FormPrint m_form;
     QLabel* panPrint;
     QPushButton* cmdScreen;

@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -235,10 +233,7 @@ void PrintFormWindow::certificateLeft()
 
 void PrintFormWindow::printerSetup()
 {
-    // Only on the user's click: the dialog lists the printers.
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.exec();
+    print::printerSetup(m_ctx, this);
 }
 
 void PrintFormWindow::done(int result)

@@ -3,6 +3,8 @@
 #include "PreviewWindow.h"
 #include "common/AppContext.h"
 #include "print/PrintReport.h"
+#include "shell/SettingKeys.h"
+#include "shell/SettingsStore.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -15,18 +17,61 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
 namespace vk::print {
 
+namespace {
+const QString kPrinterName = QStringLiteral("Printer Name");
+}
+
 bool sendToPrinter(AppContext& ctx, const QString& pdfPath, const QString& templatePath)
 {
     const QString target = printerPdfPath(ctx, templatePath);
-    if (QFileInfo(target).absoluteFilePath() == QFileInfo(pdfPath).absoluteFilePath())
+    if (QFileInfo(target).absoluteFilePath() != QFileInfo(pdfPath).absoluteFilePath()) {
+        QFile::remove(target);
+        if (!QFile::copy(pdfPath, target))
+            return false;
+    }
+    return printOnPrinter(ctx, target, QFileInfo(templatePath).completeBaseName());
+}
+
+bool printOnPrinter(AppContext& ctx, const QString& pdfPath, const QString& title)
+{
+    const QString name = ctx.settings().read(settings::Settings, kPrinterName).trimmed();
+    if (name.isEmpty())
         return true;
-    QFile::remove(target);
-    return QFile::copy(pdfPath, target);
+    // Only a printer the user chose: nothing here looks for printers.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(name);
+    if (!printer.isValid())
+        return false;
+    printer.setDocName(title);
+    printer.setFullPage(true);
+    return PreviewWindow::paintPdf(pdfPath, printer);
+}
+
+void printerSetup(AppContext& ctx, QWidget* parent)
+{
+    // Only on the user's click: the dialog lists the printers.
+    QPrinter printer(QPrinter::HighResolution);
+    const QString name = ctx.settings().read(settings::Settings, kPrinterName).trimmed();
+    if (!name.isEmpty())
+        printer.setPrinterName(name);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A print to a file is the PDF place's job; only a real printer is kept.
+    ctx.settings().save(settings::Settings, kPrinterName,
+                         printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString());
+}
+
+void installPrinterHook(AppContext& ctx)
+{
+    setPrinterHook([&ctx](const QString& pdf, const QString& title) { return printOnPrinter(ctx, pdf, title); });
 }
 
 void showPreview(AppContext& ctx, QWidget* parent, const QString& pdfPath, const QString& title, bool ownsFile)

@@ -13,9 +13,22 @@ class AppContext;
 
 namespace vk::print {
 
-// A PDF to the printer: for now the printer's PDF place (see printerPdfPath), named
-// after the template or form it came from. False when it could not be written.
+// A PDF to the printer: the printer's PDF place (see printerPdfPath), named after the
+// template or form it came from, and from there the chosen printer (printOnPrinter).
+// False when it could not be written or printed.
 bool sendToPrinter(AppContext& ctx, const QString& pdfPath, const QString& templatePath);
+
+// The PDF's pages on the printer the user chose in a printer setup dialog (the
+// setting "Printer Name", section "Settings"); true, printing nothing, when none was
+// chosen: the PDF place is then the printer.
+bool printOnPrinter(AppContext& ctx, const QString& pdfPath, const QString& title);
+
+// The printer setup dialog of the print windows; the printer chosen there is the one
+// the program prints on from then on.
+void printerSetup(AppContext& ctx, QWidget* parent);
+
+// Print_Report's prints to the printer through printOnPrinter. Set once by the main window.
+void installPrinterHook(AppContext& ctx);
 
 // The preview window for a rendered report, modal over the parent, maximized; its
 // "&Print" goes to the printer. ownsFile: a temporary rendering, removed at close.

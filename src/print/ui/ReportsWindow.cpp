@@ -11,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -171,12 +169,7 @@ ReportsWindow::ReportsWindow(AppContext& ctx, QWidget* parent)
     });
     connect(cmdScreen, &QPushButton::clicked, this, [this] { runReport(false); });
     connect(cmdPrinter, &QPushButton::clicked, this, [this] { runReport(true); });
-    connect(cmdPrtSU, &QPushButton::clicked, this, [this] {
-        // Only on the user's click: the dialog lists the printers.
-        QPrinter printer;
-        QPrintDialog dialog(&printer, this);
-        dialog.exec();
-    });
+    connect(cmdPrtSU, &QPushButton::clicked, this, [this, &ctx] { printerSetup(ctx, this); });
 }
 
 ReportsWindow::~ReportsWindow()

@@ -563,8 +563,6 @@ QWidget* SaleEditorWindow::buildWarranties()
     m_bank = button("cmdBank", QStringLiteral("Pmt Info"));
     m_coverage = button("cmdCoverage", QStringLiteral("Orig Factory"));
     m_coverage->setToolTip(QStringLiteral("Print manufactures coverage sheet"));
-    // The coverage sheet is printed by the print module, which is not there yet.
-    m_coverage->setEnabled(false);
 
     auto* price = new QHBoxLayout;
     price->setSpacing(2);
@@ -761,6 +759,14 @@ void SaleEditorWindow::connectSignals()
         commitAll();
         BankInfoWindow bank(m_ctx, m_editor.id(), m_price->text(), this);
         bank.exec();
+        refresh();
+    });
+    connect(m_coverage, &QPushButton::clicked, this, [this] {
+        if (!m_loaded)
+            return;
+        commitAll();
+        m_tabs->setCurrentIndex(0);
+        print::PrintStart::origFactory(m_ctx, m_editor);
         refresh();
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, &SaleEditorWindow::warrantyTabChanged);

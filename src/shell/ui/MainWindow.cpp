@@ -76,6 +76,7 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("mdiVK"));
     // Print_Report's previews open over the window in front.
     print::installPreviewHook(ctx);
+    print::installPrinterHook(ctx);
     setWindowTitle(QStringLiteral("Velkora Plus by Quillfern"));
     m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdi);
