@@ -15,6 +15,30 @@ namespace nk {
 
 namespace {
 
+bool readFile(const fs::path& p, std::vector<uint8_t>& out);
+
+// The file's bytes in the arena; false when it cannot be opened.
+bool readFile(const fs::path& p, Arena& arena, Array<uint8_t>& out)
+{
+    std::error_code ec;
+    const uintmax_t size = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : uintmax_t(-1);
+    if (ec || size == uintmax_t(-1)) {
+        std::vector<uint8_t> bytes;
+        if (!readFile(p, bytes))
+            return false;
+        out.allocate(arena, bytes.size());
+        std::copy(bytes.begin(), bytes.end(), out.begin());
+        return true;
+    }
+    std::ifstream f(p, std::ios::binary);
+    if (!f)
+        return false;
+    out.allocate(arena, static_cast<size_t>(size));
+    f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    out.count = static_cast<size_t>(f.gcount());
+    return true;
+}
+
 bool readFile(const fs::path& p, std::vector<uint8_t>& out)
 {
     std::ifstream f(p, std::ios::binary);
@@ -44,26 +68,31 @@ bool readFile(const fs::path& p, std::vector<uint8_t>& out)
 // Restores the scrambled body: each byte from 258 on is xor-ed with the restored byte
 // before it. That is a running xor, taken eight bytes at a time: within a word each
 // byte becomes the xor of the bytes up to it, then the last restored byte is added.
-void restoreBody(std::vector<uint8_t>& b)
+void restoreBody(uint8_t* b, size_t size)
 {
     size_t i = 258;
-    if (b.size() <= i)
+    if (size <= i)
         return;
     uint8_t last = b[i - 1];
     if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= b.size(); i += 8) {
+        for (; i + 8 <= size; i += 8) {
             uint64_t w;
-            std::memcpy(&w, b.data() + i, 8);
+            std::memcpy(&w, b + i, 8);
             w ^= w << 8;
             w ^= w << 16;
             w ^= w << 32;
             w ^= last * 0x0101010101010101ull;
-            std::memcpy(b.data() + i, &w, 8);
+            std::memcpy(b + i, &w, 8);
             last = static_cast<uint8_t>(w >> 56);
         }
     }
-    for (; i < b.size(); ++i)
+    for (; i < size; ++i)
         last = b[i] = static_cast<uint8_t>(b[i] ^ last);
+}
+
+void restoreBody(std::vector<uint8_t>& b)
+{
+    restoreBody(b.data(), b.size());
 }
 
 } // namespace
@@ -138,22 +167,24 @@ bool DecoderState::readSystemFile()
     return true;
 }
 
-void DecoderState::readDataFile(const fs::path& p, std::vector<uint8_t>& b)
+void DecoderState::readDataFile(const fs::path& p, Arena& scratch)
 {
-    if (!readFile(p, b))
+    Array<uint8_t> bytes;
+    if (!readFile(p, scratch, bytes))
         throw Failure{53, "File not found"};
+    const uint8_t* const b = bytes.data();
     auto ds = std::make_unique<DataSet>();
     {
-        Reader h(b, 128);
+        Reader h(b, bytes.size(), 128);
         ds->title = trim(h.text(32));
     }
     const std::string file = p.filename().string();
     const size_t dot = file.find('.');
     ds->shortName = file.size() > 3 ? file.substr(3, dot == std::string::npos ? std::string::npos : dot - 3) : std::string();
-    restoreBody(b);
+    restoreBody(bytes.data(), bytes.size());
     std::string version;
     {
-        Reader h(b, 195);
+        Reader h(b, bytes.size(), 195);
         version = h.text(61);
         version = version.substr(0, version.find('\0'));
     }
@@ -169,23 +200,25 @@ void DecoderState::readDataFile(const fs::path& p, std::vector<uint8_t>& b)
     const int number = static_cast<int>(threadData().sets.size());
     threadData().current = number;
     DataSet& d = *threadData().sets.back();
+    Arena& tables = threadData().tables();
     if (dataVersion.empty())
         dataVersion = version;
     progress(title, 1);
 
-    Reader r(b, 256);
-    d.additional.read(r);
+    Reader r(b, bytes.size(), 256);
+    CountedTable additional, carsEvals, wmiEvals;
+    additional.read(r, scratch);
     progress(title, 2);
-    d.allKeys.read(r);
+    d.allKeys.read(r, tables, dataVersion.size());
     d.allKeys.set(0, 'e', dataVersion);
     progress(title, 3);
-    d.cars.read(r);
+    d.cars.read(r, tables);
     progress(title, 4);
-    d.carsEvals.read(r);
+    carsEvals.read(r, scratch);
     progress(title, 5);
-    d.wmiEvals.read(r);
+    wmiEvals.read(r, scratch);
     progress(title, 6);
-    d.evals.read(r);
+    d.evals.read(r, tables);
     progress(title, 7);
     {
         const int16_t n = r.i16();
@@ -205,8 +238,8 @@ void DecoderState::readDataFile(const fs::path& p, std::vector<uint8_t>& b)
     progress(title, 8);
     {
         const int16_t n = r.i16();
-        if (n > 0)
-            wmiIndex.reserve(wmiIndex.size() + static_cast<size_t>(n));
+        if (n > 0 && wmiIndex.capacity() < wmiIndex.size() + static_cast<size_t>(n))
+            wmiIndex.reserve(std::max(wmiIndex.capacity() * 2, wmiIndex.size() + static_cast<size_t>(n)));
         for (;;) {
             const int16_t id = r.i16();
             if (id == 0)
@@ -222,21 +255,22 @@ void DecoderState::readDataFile(const fs::path& p, std::vector<uint8_t>& b)
             e.conditionList = r.i16();
             e.yearCodes = ConditionTable::charMask(d.evals.text(id));
             e.dataSet = number;
+            ListItem items[256];
             e.testStart = static_cast<uint32_t>(wmiTests.size());
-            e.tests = compileList(d.wmiEvals, e.conditionList, d.evals, wmiTests);
+            e.tests = compileList(wmiEvals, e.conditionList, d.evals, items);
+            if (e.tests != badList)
+                wmiTests.insert(wmiTests.end(), items, items + e.tests);
             wmiIndex.push_back(e);
         }
     }
-    d.cars.compile(d.carsEvals, d.additional, d.evals);
-    d.carsEvals = CountedTable();
-    d.additional = CountedTable();
-    d.wmiEvals = CountedTable();
+    d.cars.compile(carsEvals, additional, d.evals, tables);
     threadData().names[static_cast<size_t>(number) - 1] = d.shortName;
     progress(title, 0);
 }
 
-void DecoderState::readExtensionFile(const fs::path& p, std::vector<uint8_t>& b)
+void DecoderState::readExtensionFile(const fs::path& p)
 {
+    std::vector<uint8_t> b;
     if (!readFile(p, b))
         throw Failure{53, "File not found"};
     std::string title;
@@ -352,10 +386,12 @@ void DecoderState::load()
         std::sort(files.begin(), files.end());
         return files;
     };
-    std::vector<uint8_t> bytes;
+    // The files and the tables read only to be compiled: 8 MB of address space, reused.
+    Arena scratch(size_t(8) << 20);
     for (const fs::path& p : list("NK_")) {
         try {
-            readDataFile(p, bytes);
+            scratch.reset();
+            readDataFile(p, scratch);
         } catch (const Failure& f) {
             record(0, 4, f.number, f.text, true);
         } catch (const std::bad_alloc&) {
@@ -364,7 +400,7 @@ void DecoderState::load()
     }
     for (const fs::path& p : list("NK-")) {
         try {
-            readExtensionFile(p, bytes);
+            readExtensionFile(p);
         } catch (const Failure& f) {
             record(0, 4, f.number, f.text, true);
         } catch (const std::bad_alloc&) {

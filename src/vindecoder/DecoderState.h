@@ -176,8 +176,8 @@ struct DecoderState {
 
     // DataFiles.cpp
     bool readSystemFile();
-    void readDataFile(const std::filesystem::path& p, std::vector<uint8_t>& bytes);
-    void readExtensionFile(const std::filesystem::path& p, std::vector<uint8_t>& bytes);
+    void readDataFile(const std::filesystem::path& p, Arena& scratch);
+    void readExtensionFile(const std::filesystem::path& p);
     void load();
     // ManufacturerLookup.cpp
     void indexWmis();

@@ -9,7 +9,7 @@ namespace {
 
 // Asks for the cache lines of a range ahead of reading it, so that their misses
 // overlap instead of following one another.
-void prefetchRange(const void* begin, const void* end, size_t limit = 4096)
+void prefetchRange(const void* begin, const void* end, size_t limit)
 {
     const char* p = static_cast<const char*>(begin);
     const char* e = static_cast<const char*>(end);
@@ -27,12 +27,10 @@ void DecoderState::prefetchGroup(const DataSet& ds, int16_t number) const
     if (number < 0 || number >= cars.rows())
         return;
     const size_t row = static_cast<size_t>(number);
-    prefetchRange(cars.records.data() + cars.start[row], cars.records.data() + cars.start[row + 1]);
-    if (row < cars.testStart.size()) {
-        const size_t tests = row + 1 < cars.testStart.size() ? cars.testStart[row + 1] : cars.tests.size();
-        const size_t extras = row + 1 < cars.extraStart.size() ? cars.extraStart[row + 1] : cars.extras.size();
-        prefetchRange(cars.tests.data() + cars.testStart[row], cars.tests.data() + tests, 1024);
-        prefetchRange(cars.extras.data() + cars.extraStart[row], cars.extras.data() + extras, 1024);
+    prefetchRange(cars.records.data() + cars.start[row], cars.records.data() + cars.start[row + 1], 2048);
+    if (row + 1 < cars.testStart.size()) {
+        prefetchRange(cars.tests.data() + cars.testStart[row], cars.tests.data() + cars.testStart[row + 1], 512);
+        prefetchRange(cars.extras.data() + cars.extraStart[row], cars.extras.data() + cars.extraStart[row + 1], 256);
     }
 }
 
@@ -40,14 +38,14 @@ void DecoderState::detail()
 {
     DataSet& ds = threadData().set(threadData().current);
     const CarTable& cars = ds.cars;
-    if (group < 0 || group >= cars.rows())
+    if (group < 0 || group >= cars.rows() || static_cast<size_t>(group) + 1 >= cars.testStart.size())
         subscript();
     const size_t row = static_cast<size_t>(group);
     const CarRecord* rec = cars.records.data() + cars.start[row];
     const CarRecord* const end = cars.records.data() + cars.start[row + 1];
     const ListItem* tests = cars.tests.data() + cars.testStart[row];
     const int16_t* extras = cars.extras.data() + cars.extraStart[row];
-    const std::vector<CodedTable::Row>& values = ds.allKeys.rows;
+    const Array<CodedTable::Row>& values = ds.allKeys.rows;
 
     // First the records that match and hold (testing them changes nothing), asking for
     // their values' rows as they are found; a record whose condition list is damaged
@@ -77,7 +75,10 @@ void DecoderState::detail()
                 if (static_cast<size_t>(ownExtras[k]) < values.size())
                     __builtin_prefetch(&values[static_cast<size_t>(ownExtras[k])]);
     }
-    // Then their values, in record order.
+    // Then their values, in record order, their texts asked for first.
+    for (const auto& [r, ownExtras] : held)
+        if (static_cast<size_t>(r->value) < values.size())
+            __builtin_prefetch(ds.allKeys.texts.data() + values[static_cast<size_t>(r->value)].offset);
     for (const auto& [r, ownExtras] : held) {
         addValue(r->key, ds.allKeys.text(r->value));
         if (r->extras == nk::badList)

@@ -94,11 +94,12 @@ bool DecoderState::lookup()
     // The entries lie next to each other in the index: fetch them together.
     for (const uint32_t* p = it; p != last; ++p)
         __builtin_prefetch(&wmiIndex[*p]);
+    ThreadData& data = threadData();
     for (; it != last; ++it) {
         const WmiEntry& e = wmiIndex[*it];
         found = true;
-        threadData().current = e.dataSet;
-        DataSet& ds = threadData().set(e.dataSet);
+        data.current = e.dataSet;
+        DataSet& ds = data.set(e.dataSet);
         const MaskLayout& layout = at(layouts, e.mask);
         if (layout.yearPosition < 0)
             throw Failure{5, "Invalid procedure call or argument"};
@@ -123,8 +124,11 @@ bool DecoderState::lookup()
     if (!chosen)
         return found && yearUnavailable ? true : false;
     const WmiEntry& e = *chosen;
-    DataSet& ds = threadData().set(e.dataSet);
+    DataSet& ds = data.set(e.dataSet);
     prefetchGroup(ds, e.group);
+    for (const int16_t v : {e.valueA, e.valueO})
+        if (v >= 0 && static_cast<size_t>(v) < ds.allKeys.rows.size())
+            __builtin_prefetch(&ds.allKeys.rows[static_cast<size_t>(v)]);
     yearUnavailable = false;
     group = e.group;
     addValue('J', badCheck ? std::string_view("#") : buffers.get('J'));

@@ -35,6 +35,7 @@ const T& at(const std::vector<T>& v, long i)
 class Reader {
 public:
     Reader(const std::vector<uint8_t>& bytes, size_t pos) : m_b(bytes.data()), m_size(bytes.size()), m_pos(pos) {}
+    Reader(const uint8_t* bytes, size_t size, size_t pos) : m_b(bytes), m_size(size), m_pos(pos) {}
     size_t pos() const { return m_pos; }
     uint8_t u8()
     {

@@ -4,16 +4,20 @@
 #include "Tables.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 namespace nk {
 
-void CountedTable::read(Reader& r)
+void CountedTable::read(Reader& r, Arena& arena)
 {
     const int16_t n = r.i16();
     const uint8_t width = r.u8();
     if (n < 0)
         subscript();
-    std::vector<int32_t> counts(static_cast<size_t>(n) + 2, 0);  // count of row r at r + 1
+    Array<int32_t> counts;  // count of row r at r + 1
+    counts.allocate(arena, static_cast<size_t>(n) + 2);
+    std::fill(counts.begin(), counts.end(), 0);
     const Reader body = r;
     size_t total = 0;
     for (;;) {
@@ -31,7 +35,7 @@ void CountedTable::read(Reader& r)
         counts[i] += counts[i - 1];
     // counts[r] is now where row r begins; filling moves it to where row r ends,
     // which is where row r + 1 begins.
-    values.assign(total, 0);
+    values.allocate(arena, total);
     Reader fill = body;
     for (size_t k = 0; k < total; ++k) {
         const int16_t row = fill.i16();
@@ -40,16 +44,19 @@ void CountedTable::read(Reader& r)
     for (size_t i = counts.size() - 1; i > 0; --i)
         counts[i] = counts[i - 1];
     counts[0] = 0;
-    start = std::move(counts);
+    start = counts;
 }
 
 void CodedTable::set(size_t i, uint8_t key, std::string_view text)
 {
-    rows[i] = Row{static_cast<uint32_t>(texts.size()), static_cast<uint16_t>(text.size()), key, true};
-    texts.append(text);
+    if (used + text.size() > texts.size())
+        subscript();  // read() keeps room for what is set afterwards
+    rows[i] = Row{static_cast<uint32_t>(used), static_cast<uint16_t>(text.size()), key, true};
+    std::memcpy(texts.data() + used, text.data(), text.size());
+    used += text.size();
 }
 
-void CodedTable::read(Reader& r)
+void CodedTable::read(Reader& r, Arena& arena, size_t spare)
 {
     const int16_t n = r.i16();
     if (n < 0)
@@ -69,9 +76,10 @@ void CodedTable::read(Reader& r)
             length += len;
         }
     }
-    rows.assign(static_cast<size_t>(n) + 1, Row{});
-    texts.clear();
-    texts.reserve(length + 64);  // and room for the data version in row 0 of ALL_KEYS
+    rows.allocate(arena, static_cast<size_t>(n) + 1);
+    std::fill(rows.begin(), rows.end(), Row{});
+    texts.allocate(arena, length + spare);
+    used = 0;
     for (;;) {
         const uint8_t len = r.u8();
         const int16_t id = r.i16();
@@ -93,15 +101,23 @@ uint64_t ConditionTable::charMask(std::string_view text)
     return mask;
 }
 
-void ConditionTable::read(Reader& r)
+void ConditionTable::read(Reader& r, Arena& arena)
 {
-    CodedTable::read(r);
-    chars.resize(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        chars[i] = charMask(text(rows[i]));
+    CodedTable::read(r, arena);
+    masks.clear();
+    maskOf.allocate(arena, rows.size());
+    std::unordered_map<uint64_t, uint16_t> seen;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const uint64_t mask = charMask(text(rows[i]));
+        const auto [it, added] = seen.emplace(mask, static_cast<uint16_t>(masks.size()));
+        if (added)
+            masks.push_back(mask);
+        maskOf[i] = it->second;
+    }
+    masks.shrink_to_fit();
 }
 
-uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, std::vector<ListItem>& out)
+uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, ListItem* out)
 {
     if (list == 0)
         return 0;
@@ -111,6 +127,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
     const int16_t* numbers = table.row(list, count);
     struct Item {
         int16_t condition;
+        uint16_t mask;
         uint8_t key;
         bool always;  // a row the file did not fill: holds whatever the VIN
     };
@@ -120,13 +137,13 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
         if (n < 0 || static_cast<size_t>(n) >= evals.size())
             return badList;
         const CodedTable::Row& c = evals.rows[static_cast<size_t>(n)];
-        items[i] = Item{numbers[i], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
+        items[i] = Item{numbers[i], evals.maskOf[static_cast<size_t>(n)], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
     }
     // By key code, keeping the list's order within a key code (lists are short).
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && items[j - 1].key > items[j].key; --j)
             std::swap(items[j - 1], items[j]);
-    const size_t before = out.size();
+    uint16_t kept = 0;
     for (int i = 0; i < count;) {
         int j = i;
         bool always = false;
@@ -134,20 +151,22 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
             always = always || items[j].always;
         if (!always)
             for (int k = i; k < j; ++k)
-                out.push_back(ListItem{items[k].condition, items[k].key});
+                out[kept++] = ListItem{items[k].condition, items[k].mask, items[k].key};
         i = j;
     }
-    return static_cast<uint16_t>(out.size() - before);
+    return kept;
 }
 
-void CarTable::read(Reader& r)
+void CarTable::read(Reader& r, Arena& arena)
 {
     r.i16();
     const int16_t rows = r.i16();
     const int16_t width = r.i16();
     if (rows < 0 || width < 0)
         subscript();
-    std::vector<uint32_t> counts(static_cast<size_t>(rows) + 2, 0);  // count of row r at r + 1
+    Array<uint32_t> counts;  // count of row r at r + 1
+    counts.allocate(arena, static_cast<size_t>(rows) + 2);
+    std::fill(counts.begin(), counts.end(), 0u);
     const Reader body = r;
     size_t total = 0, length = 0;
     for (;;) {
@@ -172,9 +191,9 @@ void CarTable::read(Reader& r)
     }
     for (size_t i = 1; i < counts.size(); ++i)
         counts[i] += counts[i - 1];
-    records.assign(total, CarRecord{});
-    texts.clear();
-    texts.reserve(length);
+    records.allocate(arena, total);
+    texts.allocate(arena, length);
+    size_t used = 0;
     Reader fill = body;
     for (;;) {
         const uint8_t key = fill.u8();
@@ -188,50 +207,66 @@ void CarTable::read(Reader& r)
         if (row < 1)
             continue;
         CarRecord& rec = records[counts[static_cast<size_t>(row)]++];
+        rec = CarRecord{};
         rec.number = recno;
         rec.value = value;
         rec.key = key;
         rec.length = len;
         rec.first = len ? text[0] : '\0';
-        rec.offset = static_cast<uint32_t>(texts.size());
-        if (len != 1)
-            texts.append(text, len);
+        rec.offset = static_cast<uint32_t>(used);
+        if (len != 1) {
+            std::memcpy(texts.data() + used, text, len);
+            used += len;
+        }
     }
     for (size_t i = counts.size() - 1; i > 0; --i)
         counts[i] = counts[i - 1];
     counts[0] = 0;
-    start = std::move(counts);
+    start = counts;
 }
 
-void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals)
+void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals,
+                       Arena& arena)
 {
     const size_t rowCount = start.size() - 1;
-    testStart.assign(rowCount, 0);
-    extraStart.assign(rowCount, 0);
-    tests.clear();
-    extras.clear();
-    tests.reserve(carsEvals.values.size());
-    extras.reserve(additional.values.size());
+    // Room for every condition of every record's list, and exactly its extra values.
+    auto has = [](const CountedTable& t, long row) { return row >= 0 && static_cast<size_t>(row) + 1 < t.start.size(); };
+    size_t conditionCount = 0, extraCount = 0;
+    for (const CarRecord& rec : records) {
+        if (has(carsEvals, rec.number))
+            conditionCount += static_cast<size_t>(carsEvals.count(rec.number));
+        if (has(additional, rec.number))
+            extraCount += static_cast<size_t>(additional.count(rec.number));
+    }
+    testStart.allocate(arena, rowCount + 1);
+    extraStart.allocate(arena, rowCount + 1);
+    extras.allocate(arena, extraCount);
+    tests.allocate(arena, conditionCount);
+    size_t testCount = 0;
+    extraCount = 0;
     for (size_t row = 0; row < rowCount; ++row) {
-        testStart[row] = static_cast<uint32_t>(tests.size());
-        extraStart[row] = static_cast<uint32_t>(extras.size());
+        testStart[row] = static_cast<uint32_t>(testCount);
+        extraStart[row] = static_cast<uint32_t>(extraCount);
         for (uint32_t i = start[row]; i < start[row + 1]; ++i) {
             CarRecord& rec = records[i];
-            rec.tests = compileList(carsEvals, rec.number, evals, tests);
-            if (rec.number < 0 || static_cast<size_t>(rec.number) + 1 >= additional.start.size()) {
+            rec.tests = compileList(carsEvals, rec.number, evals, tests.data() + testCount);
+            if (rec.tests != badList)
+                testCount += rec.tests;
+            if (!has(additional, rec.number)) {
                 rec.extras = badList;
                 continue;
             }
             int count = 0;
             const int16_t* values = additional.row(rec.number, count);
-            extras.insert(extras.end(), values, values + count);
+            std::copy(values, values + count, extras.data() + extraCount);
+            extraCount += static_cast<size_t>(count);
             rec.extras = static_cast<uint16_t>(count);
         }
     }
-    if (tests.capacity() - tests.size() > tests.size() / 8)
-        tests.shrink_to_fit();
-    if (extras.capacity() - extras.size() > extras.size() / 8)
-        extras.shrink_to_fit();
+    testStart[rowCount] = static_cast<uint32_t>(testCount);
+    extraStart[rowCount] = static_cast<uint32_t>(extraCount);
+    arena.shrinkLast(tests.data(), tests.size() * sizeof(ListItem), testCount * sizeof(ListItem));
+    tests.count = testCount;
 }
 
 // Held through a plain pointer so that a decoder object destroyed after the thread's

@@ -3,6 +3,7 @@
 // extension sets, and the per-thread list of data sets. Texts live in one pool per
 // table, addressed by offset, so that half a million records cost a few bytes each.
 
+#include "Arena.h"
 #include "NkCommon.h"
 
 #include <memory>
@@ -16,23 +17,16 @@ namespace nk {
 // counts the values after it. The rows are kept packed one after another (most are
 // short or empty), with the position of each row's first value.
 struct CountedTable {
-    std::vector<int32_t> start;  // rows + 2 entries: values of row r are [start[r], start[r + 1])
-    std::vector<int16_t> values;
+    Array<int32_t> start;  // rows + 2 entries: values of row r are [start[r], start[r + 1])
+    Array<int16_t> values;
 
-    void read(Reader& r);
+    void read(Reader& r, Arena& arena);
     // Entry 0 of a row: how many values it holds.
     int count(long row) const
     {
         if (row < 0 || static_cast<size_t>(row) + 1 >= start.size())
             subscript();
         return start[static_cast<size_t>(row) + 1] - start[static_cast<size_t>(row)];
-    }
-    // Entry k (from 1) of a row.
-    int16_t value(long row, int k) const
-    {
-        if (k < 1 || k > count(row))
-            subscript();
-        return values[static_cast<size_t>(start[static_cast<size_t>(row)] + k - 1)];
     }
     // The values of a row (entries 1 to count).
     const int16_t* row(long r, int& n) const
@@ -51,52 +45,64 @@ struct CodedTable {
         uint8_t key = 0;
         bool hasKey = false;
     };
-    std::vector<Row> rows;
-    std::string texts;
+    Array<Row> rows;
+    Array<char> texts;  // room for the texts and `spare` bytes more
+    size_t used = 0;
 
-    void read(Reader& r);
+    // spare: room kept for texts that set() adds after reading.
+    void read(Reader& r, Arena& arena, size_t spare = 0);
     void set(size_t i, uint8_t key, std::string_view text);
     size_t size() const { return rows.size(); }
-    const Row& row(long i) const { return at(rows, i); }
-    std::string_view text(const Row& row) const { return std::string_view(texts).substr(row.offset, row.length); }
+    const Row& row(long i) const
+    {
+        if (i < 0 || static_cast<size_t>(i) >= rows.size())
+            subscript();
+        return rows[static_cast<size_t>(i)];
+    }
+    std::string_view text(const Row& row) const { return std::string_view(texts.data() + row.offset, row.length); }
     std::string_view text(long i) const { return text(row(i)); }
 };
 
 // The conditions (EVALS). A condition holds when the position buffer of its key code
 // occurs in its text; for the usual one-character buffer that is one bit of a mask
-// of the characters the text holds.
+// of the characters the text holds. Conditions share few distinct masks, so the masks
+// are kept once and a condition names its mask.
 struct ConditionTable : CodedTable {
-    static constexpr char first = '0';          // the characters a VIN can hold, '0' to 'Z', and a few more
-    std::vector<uint64_t> chars;                // per row: bit c - '0' for each character c of the text
+    static constexpr char first = '0';  // bit c - '0' for a character c from '0' to 'o' (VINs hold 0-9, A-Z)
+    std::vector<uint64_t> masks;        // the distinct masks
+    Array<uint16_t> maskOf;             // per row: its mask in masks
 
-    void read(Reader& r);
+    void read(Reader& r, Arena& arena);
     static uint64_t charMask(std::string_view text);
-    // Whether the buffer occurs in the text of row i (a row known to exist).
-    bool holds(size_t i, std::string_view buffer) const
+    // Whether the buffer occurs in the text of row i (a row known to exist), whose
+    // mask is masks[mask].
+    bool holds(size_t i, uint16_t mask, std::string_view buffer) const
     {
         if (buffer.empty())
             return true;
         if (buffer.size() == 1) {
             const unsigned bit = static_cast<unsigned char>(buffer[0]) - static_cast<unsigned char>(first);
             if (bit < 64)
-                return (chars[i] >> bit) & 1u;
+                return (masks[mask] >> bit) & 1u;
         }
         return text(rows[i]).find(buffer) != std::string_view::npos;
     }
 };
 
-// One condition of a compiled condition list: the condition's row in EVALS and its
-// key code, so that testing it reads neither the list table nor the condition's row.
+// One condition of a compiled condition list: the condition's row in EVALS, its mask
+// and its key code, so that testing it reads neither the list table nor the row.
 struct ListItem {
-    int16_t condition = 0;
-    uint8_t key = 0;
+    int16_t condition;
+    uint16_t mask;  // the condition's mask in ConditionTable::masks
+    uint8_t key;
 };
 
 // A condition list compiled when the data file is read: its conditions sorted by key
 // code, without the key codes that always hold. badList marks a list that names a
 // row outside its tables: testing it fails as reading the table would.
 constexpr uint16_t badList = 0xFFFF;
-uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, std::vector<ListItem>& out);
+// out has room for the list's count of items (at most 255).
+uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, ListItem* out);
 // Whether a compiled list holds for the position buffers (get(key) gives a buffer).
 template <class Buffers>
 bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers);
@@ -117,18 +123,19 @@ struct CarRecord {
 // The vehicle table (CARS): the records of every row, packed in row and record order;
 // the compiled condition lists and extra values follow the same order.
 struct CarTable {
-    std::vector<uint32_t> start;       // rows + 2 entries: records of row r are [start[r], start[r + 1])
-    std::vector<uint32_t> testStart;   // per row: its records' first ListItem
-    std::vector<uint32_t> extraStart;  // per row: its records' first extra value
-    std::vector<CarRecord> records;
-    std::vector<ListItem> tests;
-    std::vector<int16_t> extras;
-    std::string texts;
+    Array<uint32_t> start;       // rows + 2 entries: records of row r are [start[r], start[r + 1])
+    Array<uint32_t> testStart;   // rows + 1 entries: the first ListItem of row r's records; the end
+    Array<uint32_t> extraStart;  // rows + 1 entries: the first extra value of row r's records; the end
+    Array<CarRecord> records;
+    Array<ListItem> tests;
+    Array<int16_t> extras;
+    Array<char> texts;
 
-    void read(Reader& r);
+    void read(Reader& r, Arena& arena);
     // Compiles the condition lists (CARS_EVALS over EVALS) and the extra values
     // (ADDITIONAL) of every record; the two tables are not needed afterwards.
-    void compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals);
+    void compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals,
+                 Arena& arena);
     long rows() const { return static_cast<long>(start.size()) - 1; }
     bool textEquals(const CarRecord& rec, std::string_view buffer) const
     {
@@ -136,7 +143,7 @@ struct CarTable {
             return false;
         if (rec.length == 1)
             return buffer[0] == rec.first;
-        return buffer == std::string_view(texts).substr(rec.offset, rec.length);
+        return buffer == std::string_view(texts.data() + rec.offset, rec.length);
     }
 };
 
@@ -150,7 +157,7 @@ bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, 
         const std::string_view buffer = buffers.get(key);
         bool held = buffer.empty();
         for (; item != end && item->key == key; ++item)
-            if (!held && evals.holds(static_cast<size_t>(item->condition), buffer))
+            if (!held && evals.holds(static_cast<size_t>(item->condition), item->mask, buffer))
                 held = true;
         if (!held)
             return false;
@@ -208,15 +215,13 @@ struct ExtSet {
     std::vector<ExtAddl> addl;
 };
 
-// One data file (NK_Data).
+// One data file (NK_Data). ADDITIONAL, CARS_EVALS and WMI_EVALS are read only to be
+// compiled into CARS and the WMI entries.
 struct DataSet {
     std::string title;
     std::string shortName;
-    CountedTable additional;
     CodedTable allKeys;
     CarTable cars;
-    CountedTable carsEvals;
-    CountedTable wmiEvals;
     ConditionTable evals;
     std::vector<std::string> manufactures;
     std::vector<std::unique_ptr<ExtSet>> extensions;
@@ -227,12 +232,20 @@ struct ThreadData {
     std::vector<std::unique_ptr<DataSet>> sets;  // data set n at index n - 1
     std::vector<std::string> names;
     int current = 0;
+    std::unique_ptr<Arena> arena;  // the sets' tables
 
+    Arena& tables()
+    {
+        if (!arena)
+            arena = std::make_unique<Arena>();
+        return *arena;
+    }
     void clear()
     {
         sets.clear();
         names.clear();
         current = 0;
+        arena.reset();
     }
     DataSet& set(int n)
     {
