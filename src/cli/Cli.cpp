@@ -75,6 +75,11 @@ const char* const kUsage =
     "  quote --db FOLDER --sale ID [--category TEXT] [--plan PLANID] [--profit AMOUNT] [--class N]\n"
     "        [--save]                 the Sales Editor's class, plans and price of a sale\n"
     "  pool --db FOLDER [--request]     the certificate pool: blocks, next number, remaining\n"
+    "  pricing-apply --db FOLDER      recompute every plan's Retail from the pricing structure\n"
+    "  markup --db FOLDER --add|--subtract AMOUNT   shift every plan's cost (all or nothing)\n"
+    "  conditions-list --db FOLDER [--group N]   the warranty conditions by group and priority\n"
+    "  conditions-set --db FOLDER --id N --formula TEXT   store a condition's formula when the\n"
+    "                                 tester finds no error (refused with its message otherwise)\n"
     "  transmit --db FOLDER [--cancel] [--select all|none|ID,ID...] [--pdf FILE] [--run-updater]\n"
     "                                 send the ticked finalized sales (or cancellations) to the\n"
     "                                 server and confirm them, as the Host Communication window does\n"
@@ -590,18 +595,26 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                                               QStringLiteral("--format")},
                                              {QStringLiteral("--print")}),
                                  session, out);
+        if (command == QLatin1String("people"))
+            return cmdPeople(args, session, out);
+        if (command == QLatin1String("credit-request"))
+            return cmdCreditRequest(args, session, out);
         if (command == QLatin1String("sales"))
             return cmdSales(args, session, out);
         if (command == QLatin1String("sale"))
             return cmdSale(args, session, out);
         if (command == QLatin1String("quote"))
-        if (command == QLatin1String("people"))
-            return cmdPeople(args, session, out);
-        if (command == QLatin1String("credit-request"))
-            return cmdCreditRequest(args, session, out);
             return cmdQuote(args, session, out);
         if (command == QLatin1String("pool"))
             return cmdPool(args, session, out);
+        if (command == QLatin1String("pricing-apply"))
+            return cmdPricingApply(args, session, out);
+        if (command == QLatin1String("markup"))
+            return cmdMarkup(args, session, out);
+        if (command == QLatin1String("conditions-list"))
+            return cmdConditionsList(args, session, out);
+        if (command == QLatin1String("conditions-set"))
+            return cmdConditionsSet(args, session, out);
         if (command == QLatin1String("transmit"))
             return cmdTransmit(args, session, out);
         if (command == QLatin1String("server-message"))

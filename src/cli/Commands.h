@@ -21,6 +21,11 @@ int cmdSale(const QStringList& args, Session& s, QTextStream& out);
 int cmdQuote(const QStringList& args, Session& s, QTextStream& out);
 // pool: the certificate pool's blocks and numbers; --request asks the server for a block.
 int cmdPool(const QStringList& args, Session& s, QTextStream& out);
+// pricing-apply, markup, conditions-list, conditions-set: the rating-table editors' work.
+int cmdPricingApply(const QStringList& args, Session& s, QTextStream& out);
+int cmdMarkup(const QStringList& args, Session& s, QTextStream& out);
+int cmdConditionsList(const QStringList& args, Session& s, QTextStream& out);
+int cmdConditionsSet(const QStringList& args, Session& s, QTextStream& out);
 // transmit: the Host Communication window's send.
 int cmdTransmit(const QStringList& args, Session& s, QTextStream& out);
 // server-message: shows the server's notice and clears it, as the window does.

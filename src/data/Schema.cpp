@@ -324,6 +324,8 @@ constexpr FieldDef kConditions[] = {
     {"Locked", T::YesNo, 0, "0"},
     {"Condition", T::Text},
     {"Notes", T::Text, 225},
+    // -1 while the tester rejects the formula last stored: kept, but not run.
+    {"Draft", T::YesNo, 0, "0", 23},
 };
 
 constexpr FieldDef kAddOnMaster[] = {
@@ -445,6 +447,7 @@ constexpr const char* s17[] = {"Cost"};
 constexpr const char* s18[] = {"Warranty Desc"};
 constexpr const char* s20[] = {"ActualRCC", "ClassListCode"};
 constexpr const char* s21[] = {"ACIN", "INS", "Cont-Version", "CIN"};
+constexpr const char* s23[] = {"Draft"};
 constexpr const char* s22[] = {"Cont-Version", "ActualRCC", "ACIN",     "INS", "ClassListcode",
                                "Car_Series",   "Car_Trim",  "Car_Body", "CIN"};
 
@@ -471,6 +474,7 @@ constexpr UpgradeStep kSteps[] = {
     {20, DbFile::Program, "ProgramA", s20},
     {21, DbFile::StateMatrix, "States", s21},
     {22, DbFile::Sales, "Deal", s22},
+    {23, DbFile::Program, "Conditions", s23},
 };
 
 QString quoted(const char* name)

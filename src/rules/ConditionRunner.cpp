@@ -105,8 +105,11 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
     QStringList conditions;
     Procedure::ignoreErrors([&] {
         vk::Database prog(dbfile::path(m_ctx.dbFolder, DbFile::Program));
-        QSqlQuery q = prog.exec(QStringLiteral("SELECT [Condition] FROM [Conditions] WHERE [GroupID] = ? "
-                                               "ORDER BY [Priority] Asc, rowid Asc"),
+        // A draft (stored while the tester rejected it) is kept but never run.
+        const bool drafts = prog.fieldNames(QStringLiteral("Conditions")).contains(QLatin1String("Draft"));
+        QSqlQuery q = prog.exec(QStringLiteral("SELECT [Condition] FROM [Conditions] WHERE [GroupID] = ? ") +
+                                    (drafts ? QStringLiteral("AND ([Draft] = 0 OR [Draft] IS NULL) ") : QString()) +
+                                    QStringLiteral("ORDER BY [Priority] Asc, rowid Asc"),
                                 {text::val(groupId)});
         while (q.next())
             conditions << text::str(q.value(0));
