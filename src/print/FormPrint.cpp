@@ -73,8 +73,12 @@ void FormPrint::setLeftMargin(const QString& inches)
 QString FormPrint::selection() const
 {
     QString s = QStringLiteral("{Deal.ID} = ") + QString::number(m_dealId);
-    if (m_fileName.endsWith(QLatin1String("Plans.rpt")) && !m_planSelect.trimmed().isEmpty())
-        s += QStringLiteral(" and ") + m_planSelect;
+    if (!m_fileName.endsWith(QLatin1String("Plans.rpt")))
+        return s;
+    // Without the editor's selection, the plans of the sale's own group and class.
+    if (m_planSelect.trimmed().isEmpty())
+        return s + QStringLiteral(" and {ProgramA.GroupID} = {Deal.GroupID} and {ProgramA.Class} = {Deal.Car_Class}");
+    s += QStringLiteral(" and ") + m_planSelect;
     return s;
 }
 

@@ -118,7 +118,8 @@ QStringList reportFieldWhitelist()
     QStringList out;
     for (const TableDef& t : schema::tables()) {
         const QString table = QString::fromLatin1(t.name);
-        if (t.file != DbFile::Sales || !TemplateParser::isKnownTable(table))
+        // The plans are the program database's; every other table the sales database's.
+        if (!TemplateParser::isKnownTable(table) || (t.file == DbFile::Sales) == (table == QLatin1String("ProgramA")))
             continue;
         for (const FieldDef& f : t.fields)
             out << table + QLatin1Char('.') + QString::fromLatin1(f.name);

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "data/Database.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace vk::print {
 namespace {
 
 const QString kSource = QStringLiteral("Report data");
+const QString kPlans = QStringLiteral("ProgramA");
 
 QString bracket(const QString& name)
 {
@@ -45,10 +47,25 @@ QString ReportDataSource::column(const QString& field)
     if (!TemplateParser::isKnownTable(table))
         throw Error(err::InvalidArgument, QStringLiteral("Unknown table in the report field \"%1\"").arg(field),
                     kSource, Error::Category::Data);
+    if (table == kPlans)
+        attachProgram();
     if (!m_db.fieldNames(table).contains(name, Qt::CaseInsensitive))
         throw Error(err::InvalidArgument, QStringLiteral("Unknown report field \"%1\"").arg(field), kSource,
                     Error::Category::Data);
     return bracket(table) + QLatin1Char('.') + bracket(name);
+}
+
+void ReportDataSource::attachProgram()
+{
+    if (m_programAttached)
+        return;
+    if (m_programDbPath.isEmpty() || !QFileInfo::exists(m_programDbPath))
+        throw Error(err::FileNotFound, QStringLiteral("The plans (ProgramA) are read from the program database, which "
+                                                      "is not there: %1")
+                                           .arg(m_programDbPath),
+                    kSource, Error::Category::File);
+    m_db.exec(QStringLiteral("ATTACH DATABASE ? AS [program]"), {m_programDbPath});
+    m_programAttached = true;
 }
 
 QString ReportDataSource::sql(const QStringList& fields, const ReportSelection& selection, const QStringList& orderBy)
@@ -95,6 +112,12 @@ QString ReportDataSource::sql(const QStringList& fields, const ReportSelection& 
                               " LEFT JOIN [Employee] ON [Employee].[ID] = [Deal].[Rep ID]");
         if (used.contains(org) || used.contains(credit))
             from += QStringLiteral(" LEFT JOIN [Finance Company] ON [Finance Company].[ID] = [Deal].[FCID]");
+        // Every plan beside each selected sale; the sales first, so the sale's ID picks them.
+        if (used.contains(kPlans)) {
+            attachProgram();
+            from += QStringLiteral(" CROSS JOIN [program].[ProgramA]");
+            order << QStringLiteral("[ProgramA].rowid");
+        }
     } else {
         from = QStringLiteral(" FROM [Finance Company]");
     }

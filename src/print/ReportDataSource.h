@@ -13,10 +13,16 @@ namespace vk::print {
 
 // Reads the records of a report from the sales database: the sales joined with their
 // buyer (Customers on Buyer ID), selling dealer (Selling Dealers on Dealer ID),
-// lienholder (Lienholders on Lien ID) and sales rep (Employee on Rep ID).
+// lienholder (Lienholders on Lien ID), sales rep (Employee on Rep ID) and organization
+// (Finance Company on FCID). A report on the organization alone (with its stored
+// credit report, CreditReport) runs over the organization. A report that names the
+// plans (ProgramA of the program database) gets one record per sale and plan.
 class ReportDataSource {
 public:
-    explicit ReportDataSource(Database& db) : m_db(db) {}
+    explicit ReportDataSource(Database& db, QString programDbPath = {})
+        : m_db(db), m_programDbPath(std::move(programDbPath))
+    {
+    }
 
     // The named "Table.Field" columns of the selected sales, ordered by the given
     // fields ("-" in front for descending) and then by the sale's ID. Field names
@@ -33,8 +39,11 @@ public:
 
 private:
     QString column(const QString& field);
+    void attachProgram();
 
     Database& m_db;
+    QString m_programDbPath;
+    bool m_programAttached = false;
 };
 
 } // namespace vk::print

@@ -51,7 +51,8 @@ ReportResult ReportEngine::run(const ReportJob& job)
         throw Error(err::FileNotFound, QStringLiteral("Sales database not found: %1").arg(dbPath),
                     QStringLiteral("Report engine"), Error::Category::File);
     Database db(dbPath);
-    const ReportRows rows = ReportDataSource(db).read(tpl.fields(), job.selection, order);
+    const ReportRows rows =
+        ReportDataSource(db, dbfile::path(job.dbFolder, DbFile::Program)).read(tpl.fields(), job.selection, order);
 
     const ReportRenderer renderer(tpl, rows, job.title, m_ctx.clock().now());
     ReportResult result;

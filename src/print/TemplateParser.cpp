@@ -410,7 +410,7 @@ bool TemplateParser::isKnownTable(const QString& table)
     static const QStringList known = {QStringLiteral("Deal"),        QStringLiteral("Customers"),
                                       QStringLiteral("Selling Dealers"), QStringLiteral("Lienholders"),
                                       QStringLiteral("Employee"),    QStringLiteral("Finance Company"),
-                                      QStringLiteral("CreditReport")};
+                                      QStringLiteral("CreditReport"), QStringLiteral("ProgramA")};
     return known.contains(table);
 }
 

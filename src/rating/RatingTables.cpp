@@ -118,7 +118,9 @@ PlanList plans(Database& program, const PlanQuery& q)
     if (!all) {
         where += QStringLiteral(" AND [Cat] = ?");
         params << q.category;
-        select += QStringLiteral(" and {ProgramA.CAT} = '") + q.category + QLatin1Char('\'');
+        // A quote inside the category is written twice, as the formula language reads it.
+        select += QStringLiteral(" and {ProgramA.CAT} = '") + QString(q.category).replace(QStringLiteral("'"), QStringLiteral("''")) +
+                  QLatin1Char('\'');
     }
     where += QStringLiteral(" AND [MilesLow] <= ? AND [MilesHigh] >= ? AND [GroupID] = ?");
     params << whole(q.odometer) << whole(q.odometer) << whole(q.group);

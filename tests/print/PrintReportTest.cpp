@@ -4,6 +4,8 @@
 #include "data/SchemaUpgrade.h"
 #include "print/ContractPrint.h"
 #include "print/CreditPrint.h"
+#include "print/FormPrint.h"
+#include "rating/RatingTables.h"
 #include "print/PrintReport.h"
 #include "server/Transmission.h"
 #include "shell/SettingKeys.h"
@@ -420,4 +422,48 @@ TEST(DealerAgreementTest, CaptionTextAndTheConfirmedPrint)
     EXPECT_EQ(boxes[1].title, QStringLiteral("Confirm Print"));
     a.decline();
     EXPECT_FALSE(DealerAgreement::signedUp(*env.ctx));
+}
+
+TEST_F(PrintReportTest, ThePlansFormListsThePlansOfTheEditorsSelection)
+{
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Database program(dbfile::path(env.dbFolder(), DbFile::Program));
+    program.exec(QStringLiteral(
+        "INSERT INTO [ProgramA] ([PlanID], [Class], [Cat], [Code], [MilesLow], [MilesHigh], [GroupID], [Retail]) VALUES "
+        "(1, 3, 'GOLD', 'G24', 0, 50000, 1, 900), (2, 3, 'O''NEIL CARE', 'ONC', 0, 50000, 1, 700), "
+        "(3, 4, 'GOLD', 'X4', 0, 50000, 1, 1), (4, 3, 'GOLD', 'XHI', 60000, 90000, 1, 1), "
+        "(5, 3, 'GOLD', 'XG2', 0, 50000, 2, 1)"));
+    {
+        Database db(dbfile::path(env.dbFolder(), DbFile::Sales));
+        db.exec(QStringLiteral("UPDATE [Deal] SET [Car_Class] = 3 WHERE [ID] = 2"));
+    }
+    writeTemplate(QStringLiteral("Plans.rpt"),
+                  QStringLiteral("<!--detail--><p>Plan #{ProgramA.Code}# for sale {Deal.ID}</p><!--/detail-->"));
+    const auto printed = [&](const QString& planSelect) {
+        FormPrint form(*env.ctx);
+        form.setPrintForm(2, QStringLiteral("Plans.rpt"), QStringLiteral("Available Warranty Plans"));
+        form.setPlanSelect(planSelect);
+        const QString out = env.path(QStringLiteral("plans.pdf"));
+        QFile::remove(out);
+        ReportResult r;
+        EXPECT_TRUE(form.print(true, out, 1, &r));
+        QStringList codes;
+        auto it = QRegularExpression(QStringLiteral("Plan #(\\w+)# for sale 2")).globalMatch(pdfText(out));
+        while (it.hasNext())
+            codes << it.next().captured(1);
+        EXPECT_EQ(r.records, codes.size());
+        return codes;
+    };
+    // The editor's selection, as the rating writes it; a quote in the category stays text.
+    const auto select = [&](const char* category) {
+        return rating::plans(program, rating::PlanQuery{QStringLiteral("3"), QLatin1String(category), 45000, 1, 0})
+            .select;
+    };
+    EXPECT_EQ(printed(select("GOLD")), QStringList{"G24"});
+    EXPECT_EQ(printed(select("O'NEIL CARE")), QStringList{"ONC"});
+    EXPECT_EQ(printed(select("ALL CATEGORIES")), (QStringList{"G24", "ONC"}));
+    // Without one: the plans of the sale's group and class.
+    EXPECT_EQ(printed(QString()), (QStringList{"G24", "ONC", "XHI"}));
+    EXPECT_TRUE(env.prompter.records(ScriptedPrompter::Kind::Message).empty());
 }

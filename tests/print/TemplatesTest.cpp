@@ -116,7 +116,7 @@ TEST_F(TemplatesTest, DemoFolderHoldsEveryTemplateWithFieldsOfTheSalesDatabase)
         ASSERT_TRUE(QFile::exists(file(name)));
         const ReportTemplate tpl = TemplateParser::parseFile(file(name));
         // Reading the fields checks every table and field name against the database.
-        ReportDataSource source(*db);
+        ReportDataSource source(*db, dbfile::path(env.dbFolder(), DbFile::Program));
         EXPECT_NO_THROW(source.read(tpl.fields(), {}, {}));
         EXPECT_FALSE(tpl.fields().isEmpty());
         // The demo folder's copies can be edited and replaced by the dealer.
@@ -138,10 +138,23 @@ TEST_F(TemplatesTest, DemoFolderHoldsEveryTemplateWithFieldsOfTheSalesDatabase)
 
 TEST_F(TemplatesTest, EveryTemplateRendersTheDemoSale)
 {
+    // The plans form lists the plans of the sale's group and class, one record each.
+    const QString plansOfSale = QStringLiteral(" AND [ProgramA].[GroupID] = [Deal].[GroupID] AND [ProgramA].[Class] = "
+                                               "[Deal].[Car_Class]");
+    const auto deal = db->rows(QStringLiteral("SELECT [GroupID], [Car_Class] FROM [Deal] WHERE [ID] = ?"), {firstSale + 1});
+    ASSERT_EQ(deal.size(), 1u);
+    Database program(dbfile::path(env.dbFolder(), DbFile::Program));
+    const int plans = program
+                          .scalar(QStringLiteral("SELECT count(*) FROM [ProgramA] WHERE [GroupID] = ? AND [Class] = ?"),
+                                  {deal[0].value(0), deal[0].value(1)})
+                          .toInt();
+    ASSERT_GE(plans, 2);
     for (const char* name : kTemplates) {
         SCOPED_TRACE(name);
-        const ReportResult r = render(name, QStringLiteral("[Deal].[ID] = ?"), firstSale + 1, QStringLiteral("one.pdf"));
-        EXPECT_EQ(r.records, 1);
+        const bool isPlans = QLatin1String(name) == QLatin1String("plans.rpt");
+        const ReportResult r = render(name, QStringLiteral("[Deal].[ID] = ?") + (isPlans ? plansOfSale : QString()),
+                                      firstSale + 1, QStringLiteral("one.pdf"));
+        EXPECT_EQ(r.records, isPlans ? plans : 1);
         EXPECT_GE(r.pages, 1);
         keep(QStringLiteral("one.pdf"), QFileInfo(QString::fromUtf8(name)).completeBaseName() + QStringLiteral(".pdf"));
         if (havePdfTools()) {
