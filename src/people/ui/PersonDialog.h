@@ -3,13 +3,14 @@
 #include "people/PersonEditor.h"
 
 #include <QDialog>
-#include <map>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace vk::people {
+
+class PersonForm;
 
 // The compact people dialogs the Sales Editor opens on a new or an existing record:
 // frmE_Cust1, frmE_Emp1, frmE_Lien1 and frmE_Dlr1, one design configured by the
@@ -24,24 +25,21 @@ public:
     QLineEdit* box(const QString& field) const;
     QLabel* headerPanel() const { return m_header; }
     QPushButton* doneButton() const { return m_done; }
+    PersonForm* form() const { return m_form; }
 
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void finish();
-    void edited(const QString& field);
-    void showValue(const QString& field);
 
     PersonEditor& m_editor;
     QLabel* m_header;
-    QLabel* m_id;
+    PersonForm* m_form;
     QPushButton* m_done;
-    std::map<QString, QLineEdit*> m_boxes;
 };
 
 } // namespace vk::people

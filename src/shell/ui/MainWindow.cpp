@@ -9,6 +9,7 @@
 #include "shell/ShellModels.h"
 #include "data/ProgramData.h"
 #include "sales/VinDecoder.h"
+#include "people/ui/PeopleWindows.h"
 #include "sales/ui/QuotesWindow.h"
 #include "sales/ui/SaleEditorWindow.h"
 #include "server/CertificatePool.h"
@@ -313,6 +314,8 @@ void MainWindow::clickItem(const QString& key)
 
 sales::QuotesWindow* MainWindow::openSalesList()
 {
+    if (people::openNavigationItem(*this, m_ctx, key))
+        return;
     auto* list = new sales::QuotesWindow(m_ctx);
     QMdiSubWindow* sub = openChild(list);
     // The list and the editor replace each other.
