@@ -6,6 +6,7 @@ vk_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-pdf-dev
   poppler-utils
+  libcurl4-openssl-dev python3-pyftpdlib
 )
 
 vk_install_deps() {

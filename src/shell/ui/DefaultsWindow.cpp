@@ -1,5 +1,8 @@
 #include "DefaultsWindow.h"
 
+#include "server/SoapClient.h"
+#include "updates/ErrorLogSender.h"
+
 #include "MainWindow.h"
 #include "common/AppContext.h"
 #include "data/ProgramData.h"
@@ -109,10 +112,9 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     cmdResetMessages = new QPushButton(QStringLiteral("&Reset all one time messages"));
     cmdVerify = new QPushButton(QStringLiteral("&Verify Database"));
     cmdConditions = new QPushButton(QStringLiteral("&Warranty Conditions Editor"));
-    // The pricing structure, the conditions editor and sending the log come with
-    // their own parts of the program.
+    // The pricing structure and the conditions editor come with their own parts of
+    // the program.
     cmdConditions->setEnabled(false);
-    cmdLogSend->setEnabled(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(bar, 0, 0);
@@ -195,10 +197,26 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
             m_ctx.vinDecoder->startVINDecoder();
         showVinStatus();
     });
-    connect(cmdLogStart, &QPushButton::clicked, this, [this] {
-        m_model.startLog();
-        panELog->setText(QStringLiteral("Tracking Initiated"));
-        panELog->setStyleSheet(QStringLiteral("color: white; background: #b91c1c;"));
+    // The Support Utility: the tracking flag of this run, sending the condensed log.
+    auto showLogPanel = [this](const QString& text, bool highlighted) {
+        panELog->setText(text);
+        panELog->setStyleSheet(highlighted ? QStringLiteral("color: white; background: #b91c1c;") : QString());
+        panELog->repaint();
+    };
+    if (m_ctx.logTracking)
+        showLogPanel(QStringLiteral("Tracking Initiated"), true);
+    connect(cmdLogStart, &QPushButton::clicked, this, [this, showLogPanel] {
+        server::SoapClient client(m_ctx);
+        updates::SupportUtility utility(m_ctx, client);
+        utility.startLog();
+        showLogPanel(utility.panelText(), utility.panelHighlighted());
+    });
+    connect(cmdLogSend, &QPushButton::clicked, this, [this, showLogPanel] {
+        server::SoapClient client(m_ctx);
+        updates::SupportUtility utility(m_ctx, client);
+        utility.activate();
+        utility.statusChanged = [&] { showLogPanel(utility.panelText(), utility.panelHighlighted()); };
+        utility.sendLog();
     });
 }
 

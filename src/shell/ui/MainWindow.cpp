@@ -20,6 +20,13 @@
 #include "print/PrintReport.h"
 #include "print/ui/PrintHooks.h"
 #include "print/ui/ReportsWindow.h"
+#include "backup/AutoBackup.h"
+#include "backup/ui/BackupWindow.h"
+#include "server/SoapClient.h"
+#include "server/UpdateCheck.h"
+#include "updates/UpdateNotes.h"
+#include "updates/VersionCheck.h"
+#include "updates/ui/UpdatesWindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,6 +40,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStatusBar>
@@ -306,6 +314,19 @@ void MainWindow::clickItem(const QString& key)
         openReports();
         return;
     }
+    if (key == QLatin1String("Backup")) {
+        openChild(new backup::BackupWindow(m_ctx));
+        return;
+    }
+    if (key == QLatin1String("Support")) {
+        server::SoapClient client(m_ctx);
+        updates::SupportTicketWindow(m_ctx, client, this).exec();
+        return;
+    }
+    if (key == QLatin1String("Updates")) {
+        runUpdates();
+        return;
+    }
     if (openItem && openItem(key))
         return;
     // The windows of the other items come with later parts of the program.
@@ -339,6 +360,19 @@ print::ReportsWindow* MainWindow::openReports()
     auto* window = new print::ReportsWindow(m_ctx);
     openChild(window);
     return window;
+}
+
+void MainWindow::runUpdates()
+{
+    // "Updates": the version check, the background, the data check, then the notice.
+    unsetCursor();
+    server::SoapClient client(m_ctx);
+    updates::checkVersion(m_ctx, client);
+    showBackground();
+    if (server::checkDataUpdate(m_ctx, client))
+        return;
+    if (updates::newerVersionAvailable(m_ctx))
+        updates::UpdatesWindow(m_ctx, this).exec();
 }
 
 void MainWindow::showBackground()
@@ -412,6 +446,8 @@ void MainWindow::activated()
         return;
     m_activating = true;
     checkQue();
+    if (updates::newerVersionAvailable(m_ctx))
+        updates::UpdatesWindow(m_ctx, this).exec();
     if (server::ServerMessage::pending(m_ctx)) {
         server::ServerMessageWindow message(m_ctx, this);
         message.setPrinter([this, &message](const QString& text) {
@@ -441,6 +477,19 @@ void MainWindow::closeEvent(QCloseEvent* event)
         m_ctx.vinDecoder->release();
     if (afterChildrenClosed)
         afterChildrenClosed();
+    // The daily backup, once all windows are closed.
+    backup::AutoBackupWindow progress;
+    backup::autoBackUp(
+        m_ctx,
+        [&](bool on) {
+            progress.setVisible(on);
+            setEnabled(!on);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        },
+        [&](int percent, const QString&) {
+            progress.bar->setValue(percent);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     event->accept();
 }
 

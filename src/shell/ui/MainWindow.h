@@ -53,6 +53,8 @@ public:
     void clickItem(const QString& key);
 
     void showBackground();
+    // "Updates": version check, data check and the Update Notification.
+    void runUpdates();
     // "Warranty Sales": the sales list, which opens the Sales Editor in its place.
     sales::QuotesWindow* openSalesList();
     // "Transmit": the Host Communication window.
