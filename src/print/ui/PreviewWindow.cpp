@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vk::print {
@@ -107,6 +109,9 @@ PreviewWindow::PreviewWindow(const QString& pdfPath, const QString& title, QWidg
     connect(m_zoom, &QComboBox::currentIndexChanged, this, &PreviewWindow::zoomChosen);
     m_print->setEnabled(false);
     showPage();
+    // Maximized where a window manager does it; the screen's size where none does.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 }
 
