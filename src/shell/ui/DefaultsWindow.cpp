@@ -7,6 +7,8 @@
 #include "common/AppContext.h"
 #include "data/ProgramData.h"
 #include "gui/TypingFilter.h"
+#include "rating/ui/PricingWindow.h"
+#include "rules/ui/ConditionsWindow.h"
 #include "sales/VinDecoder.h"
 #include "shell/SettingsStore.h"
 
@@ -112,9 +114,6 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     cmdResetMessages = new QPushButton(QStringLiteral("&Reset all one time messages"));
     cmdVerify = new QPushButton(QStringLiteral("&Verify Database"));
     cmdConditions = new QPushButton(QStringLiteral("&Warranty Conditions Editor"));
-    // The pricing structure and the conditions editor come with their own parts of
-    // the program.
-    cmdConditions->setEnabled(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(bar, 0, 0);
@@ -185,6 +184,14 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     connect(cmdRecreate, &QPushButton::clicked, this, [this] {
         m_model.recreate();
         cmdRecreate->setEnabled(m_model.canRecreate());
+    });
+    connect(cmdConditions, &QPushButton::clicked, this, [this] {
+        rules::ConditionsWindow window(m_ctx, this);
+        window.exec();
+    });
+    connect(cmdPricing, &QPushButton::clicked, this, [this] {
+        rating::PricingWindow window(m_ctx, this);
+        window.exec();
     });
     connect(cmdVerify, &QPushButton::clicked, this, [this] { m_model.verifyDatabase(); });
     connect(cmdResetMessages, &QPushButton::clicked, this, [this] { m_model.resetOneTimeMessages(); });
