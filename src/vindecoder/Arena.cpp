@@ -12,9 +12,15 @@ namespace {
 
 constexpr size_t hugePage = size_t(2) << 20;
 
-char* mapChunk(size_t size)
+char* mapChunk(size_t size, bool huge)
 {
 #if defined(__unix__)
+    if (!huge) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<char*>(p);
+    }
     // One huge page more, so that the chunk can start on a huge-page boundary.
     void* p = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED)
@@ -31,6 +37,7 @@ char* mapChunk(size_t size)
 #endif
     return aligned;
 #else
+    (void)huge;
     return static_cast<char*>(::operator new(size));
 #endif
 }
@@ -64,7 +71,7 @@ void* Arena::allocate(size_t bytes, size_t align)
         }
     }
     const size_t size = bytes > m_chunkSize ? (bytes + hugePage - 1) & ~(hugePage - 1) : m_chunkSize;
-    m_chunks.push_back(Chunk{mapChunk(size), size, bytes});
+    m_chunks.push_back(Chunk{mapChunk(size, m_huge), size, bytes});
     return m_chunks.back().base;
 }
 

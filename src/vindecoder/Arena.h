@@ -12,7 +12,9 @@ namespace nk {
 
 class Arena {
 public:
-    explicit Arena(size_t chunkSize = size_t(32) << 20) : m_chunkSize(chunkSize) {}
+    // huge: ask for huge pages (worth it for large data only: each huge page is
+    // cleared whole when first touched).
+    Arena(size_t chunkSize, bool huge) : m_chunkSize(chunkSize), m_huge(huge) {}
     ~Arena();
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
@@ -36,6 +38,7 @@ private:
         size_t used;
     };
     size_t m_chunkSize;
+    bool m_huge;
     std::vector<Chunk> m_chunks;
 };
 

@@ -200,7 +200,7 @@ void DecoderState::readDataFile(const fs::path& p, Arena& scratch)
     const int number = static_cast<int>(threadData().sets.size());
     threadData().current = number;
     DataSet& d = *threadData().sets.back();
-    Arena& tables = threadData().tables();
+    Arena& tables = threadData().tables(hugeLoad);
     if (dataVersion.empty())
         dataVersion = version;
     progress(title, 1);
@@ -386,9 +386,18 @@ void DecoderState::load()
         std::sort(files.begin(), files.end());
         return files;
     };
-    // The files and the tables read only to be compiled: 8 MB of address space, reused.
-    Arena scratch(size_t(8) << 20);
-    for (const fs::path& p : list("NK_")) {
+    // Large data (the full vPIC data is 13 MB) goes into huge pages; small data would
+    // only pay for clearing them.
+    const std::vector<fs::path> dataFiles = list("NK_");
+    uintmax_t dataBytes = 0;
+    for (const fs::path& p : dataFiles) {
+        const uintmax_t size = fs::file_size(p, ec);
+        dataBytes += ec ? 0 : size;
+    }
+    hugeLoad = dataBytes >= (uintmax_t(8) << 20);
+    // The files and the tables read only to be compiled, reused from file to file.
+    Arena scratch(hugeLoad ? size_t(8) << 20 : size_t(1) << 20, hugeLoad);
+    for (const fs::path& p : dataFiles) {
         try {
             scratch.reset();
             readDataFile(p, scratch);

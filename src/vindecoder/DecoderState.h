@@ -110,6 +110,7 @@ struct DecoderState {
     size_t wmiIndexed = 0;  // wmiIndex.size() when the slots were built
     std::vector<std::pair<size_t, int16_t>> extResults;  // (extension set index, node)
     int16_t group = 0;
+    bool hugeLoad = false;  // the data being loaded is large (DataFiles.cpp)
     // The detail decode's records that hold, with their extra values.
     std::vector<std::pair<const CarRecord*, const int16_t*>> held;
 

@@ -234,10 +234,11 @@ struct ThreadData {
     int current = 0;
     std::unique_ptr<Arena> arena;  // the sets' tables
 
-    Arena& tables()
+    // huge: whether the first load that needs the arena reads large data.
+    Arena& tables(bool huge)
     {
         if (!arena)
-            arena = std::make_unique<Arena>();
+            arena = std::make_unique<Arena>(huge ? size_t(32) << 20 : size_t(1) << 20, huge);
         return *arena;
     }
     void clear()

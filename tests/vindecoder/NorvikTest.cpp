@@ -480,3 +480,49 @@ TEST(Norvik, DataSetsAreSharedByTheDecodersOfAThread)
     EXPECT_EQ(second.DecodeVIN(kAccord), vdDecodeError);
     EXPECT_EQ(second.NKError().Number(), 9);
 }
+
+TEST(Norvik, ConditionListsOfEveryShape)
+{
+    // Records of the 1HG group with lists on a key of three positions ("CM8"), on a row
+    // the file does not fill (holds whatever the VIN) and with alternatives.
+    nkbuild::Source source = nktest::fixtureSource();
+    nkbuild::DataSetData& d = source.dataSets[0].second;
+    d.values[70] = {'m', "CONTAINS CM8"};
+    d.values[71] = {'m', "NOT CM9"};
+    d.values[72] = {'m', "UNFILLED ROW"};
+    d.values[73] = {'m', "ONE OF TWO"};
+    d.conditions[8] = {'m', "XXCM8XX"};
+    d.conditions[9] = {'m', "CM9"};
+    d.conditions[16] = {'h', "0"};  // rows 10-15 stay unfilled
+    d.cars.push_back({1, 7, 'm', "CM8", 70});
+    d.cars.push_back({1, 8, 'm', "CM8", 71});
+    d.cars.push_back({1, 9, 'm', "CM8", 72});
+    d.cars.push_back({1, 10, 'm', "CM8", 73});
+    d.carLists[7] = {8};
+    d.carLists[8] = {9};
+    d.carLists[9] = {15, 8};
+    d.carLists[10] = {9, 8};
+    {
+        DataFolder folder(source);
+        Norvik n(folder.path());
+        ASSERT_EQ(n.DecodeVIN(kAccord), vdDecodeOK);
+        EXPECT_EQ(value(n, "Model"), "ACCORD; ACCORD EX; CONTAINS CM8; UNFILLED ROW; ONE OF TWO");
+        // Ten characters: the plant and serial positions are empty, so conditions on them hold.
+        ASSERT_EQ(n.DecodeVIN("1HGCM82603"), vdIncompleteNumber);
+        EXPECT_EQ(value(n, "Model"), "ACCORD; ACCORD EX; CONTAINS CM8; UNFILLED ROW; ONE OF TWO");
+    }
+
+    // A list naming a condition the table does not have: the decode stops at that
+    // record with a decode error (origin 110); what the records before it added stays.
+    d.carLists[3] = {4, 99};
+    DataFolder folder(source);
+    Norvik n(folder.path());
+    EXPECT_EQ(n.DecodeVIN(kAccord), vdDecodeError);
+    EXPECT_EQ(n.NKError().Origin(), 110);
+    EXPECT_EQ(n.NKError().Number(), 9);
+    EXPECT_EQ(value(n, "Model"), "ACCORD; ACCORD EX (?)");
+    EXPECT_EQ(value(n, "Engine Type"), "N/A (?)");
+    // A VIN of another group is not affected.
+    EXPECT_EQ(n.DecodeVIN(withCheckDigit("1HGCM82607A004352")), vdDecodeOK);
+    EXPECT_EQ(value(n, "Model"), "ACCORD 2006");
+}
