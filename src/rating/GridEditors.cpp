@@ -1,5 +1,6 @@
 #include "GridEditors.h"
 
+#include "common/Currency.h"
 #include "common/VbText.h"
 
 namespace vk::rating {
@@ -132,6 +133,13 @@ QString yesNoName(const QVariant& code)
 QString planTypeName(const QVariant& code)
 {
     return nameOf(code, {QStringLiteral("Non-Factory"), QStringLiteral("Factory")});
+}
+
+QString currencyText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return Currency::fromVariant(value).toFixed(2);
 }
 
 QString priceTypeName(const QVariant& code)

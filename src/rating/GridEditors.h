@@ -47,5 +47,7 @@ QString carTrkName(const QVariant& code);    // "CAR", "TRUCK", "VAN"
 QString yesNoName(const QVariant& code);     // "NO", "YES"
 QString planTypeName(const QVariant& code);  // "Non-Factory", "Factory"
 QString priceTypeName(const QVariant& code); // "Markup", "Flat", "Percent"
+// A currency column's text: two decimals ("150.00"), empty for no value.
+QString currencyText(const QVariant& value);
 
 } // namespace vk::rating

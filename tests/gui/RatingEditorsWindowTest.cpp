@@ -1,10 +1,13 @@
 #include "common/WindowHost.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "data/DemoData.h"
 #include "data/SchemaUpgrade.h"
 #include "rating/ui/AddOnsWindow.h"
 #include "rating/ui/ClassesWindow.h"
+#include "rating/ui/MarkupWindow.h"
 #include "rating/ui/PricingWindow.h"
+#include "rating/ui/StatesWindow.h"
 #include "rules/ConditionTester.h"
 #include "rules/ui/ConditionsWindow.h"
 #include "shell/SettingsStore.h"
@@ -14,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -204,4 +209,57 @@ TEST_F(Windows, AddOnsCellGoesToTheClipboardAndPricingClosesIntoRetail)
     EXPECT_TRUE(p.lastOutcome().ok);
     EXPECT_EQ(p.lastOutcome().plansChanged, 1);
     EXPECT_EQ(prog->scalar(QStringLiteral("SELECT [Retail] FROM [ProgramA] WHERE [PlanID] = 1")).toDouble(), 500);
+}
+
+// Every editor on the demo folder; with VK_SHOT_DIR set each window is also saved as
+// a picture there, to look at.
+TEST(DemoWindows, EveryEditorOnTheDemoFolder)
+{
+    test::TestEnv env;
+    createDemoDatabase(env.dbFolder());
+    env.ctx->dbFolder = env.dbFolder();
+    const QString shots = qEnvironmentVariable("VK_SHOT_DIR");
+    auto shoot = [&](QWidget& w, const char* name) {
+        w.show();
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            w.grab().save(QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png")));
+    };
+
+    rating::StatesWindow states(*env.ctx);
+    shoot(states, "frmStates");
+    const int all = states.grid().rowCount();
+    ASSERT_GT(all, 1);
+    QTest::keyClicks(states.txtState, QStringLiteral("tx"));
+    ASSERT_GE(states.view()->currentIndex().row(), 0);
+    EXPECT_TRUE(states.grid().value(states.view()->currentIndex().row(), QStringLiteral("State")).toString().startsWith(
+        QLatin1String("TX")));
+    EXPECT_EQ(states.grid().rowCount(), all);  // Find hides nothing
+    states.optFilter->setChecked(true);
+    ASSERT_GT(states.grid().rowCount(), 0);
+    EXPECT_LT(states.grid().rowCount(), all);
+    for (int r = 0; r < states.grid().rowCount(); ++r)
+        EXPECT_TRUE(states.grid().value(r, QStringLiteral("State")).toString().startsWith(QLatin1String("TX")));
+    states.cmdClear->click();
+    EXPECT_EQ(states.grid().rowCount(), all);
+    states.close();
+    EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("State Search")), QStringLiteral("1"));
+
+    rating::MarkupWindow markup(*env.ctx);
+    markup.cboOperation->setCurrentIndex(1);
+    EXPECT_EQ(markup.labCost->text(), QStringLiteral("from the cost..."));
+    shoot(markup, "frmMarkup");
+
+    rules::ConditionsWindow conditions(*env.ctx);
+    shoot(conditions, "frmConditions");
+    EXPECT_GT(conditions.dbgConditions->rowCount(), 0);
+    rating::ClassesWindow classes(*env.ctx);
+    shoot(classes, "frmClasses");
+    rating::AddOnsWindow addOns(*env.ctx);
+    addOns.view()->setCurrentIndex(addOns.view()->model()->index(0, 4));
+    shoot(addOns, "frmAddOns");
+    EXPECT_TRUE(addOns.labPasted->text().endsWith(QLatin1String("PASTED TO CLIPBOARD >>")));
+    rating::PricingWindow pricing(*env.ctx);
+    shoot(pricing, "frmPricing");
+    EXPECT_EQ(pricing.windowTitle(), QStringLiteral("Warranty Pricing Structure"));
 }

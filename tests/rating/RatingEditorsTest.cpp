@@ -297,6 +297,8 @@ TEST(GridText, ClipboardValueAndNames)
     EXPECT_EQ(yesNoName(-1), QStringLiteral("YES"));
     EXPECT_EQ(planTypeName(1), QStringLiteral("Factory"));
     EXPECT_EQ(priceTypeName(2), QStringLiteral("Percent"));
+    EXPECT_EQ(currencyText(150), QStringLiteral("150.00"));
+    EXPECT_EQ(currencyText(QVariant()), QString());
 }
 
 TEST(StateSearch, CriteriaFromTheSearchRow)

@@ -22,6 +22,9 @@ AddOnsWindow::AddOnsWindow(AppContext& ctx, QWidget* parent)
     labPasted->setStyleSheet(QStringLiteral("color: #1f3a5f; font-weight: bold; padding: 4px;"));
     labPasted->setMinimumHeight(26);
     topLayout()->addWidget(labPasted);
+    model()->setNames(grid().columnOf(QStringLiteral("Cost")), currencyText);
+    model()->setNames(grid().columnOf(QStringLiteral("Amount")), currencyText);
+    refresh();
     connect(view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { cellChanged(current); });
     resize(620, 460);

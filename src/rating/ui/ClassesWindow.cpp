@@ -78,6 +78,7 @@ ClassesWindow::ClassesWindow(AppContext& ctx, QWidget* parent)
         menu.exec(view()->viewport()->mapToGlobal(at));
     });
     setSizeKeys(QStringLiteral("Class Height"), QStringLiteral("Class Width"), 8000, 8340);
+    refresh();  // the widths of the named columns
 }
 
 void ClassesWindow::search()

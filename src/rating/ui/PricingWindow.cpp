@@ -29,10 +29,12 @@ PricingWindow::PricingWindow(AppContext& ctx, QWidget* parent)
     view()->setItemDelegateForColumn(grid().columnOf(QStringLiteral("Plan")), new CodeDelegate(cats, this));
     const int typeCol = grid().columnOf(QStringLiteral("PType"));
     model()->setNames(typeCol, priceTypeName);
+    model()->setNames(grid().columnOf(QStringLiteral("Amount")), currencyText);
     view()->setItemDelegateForColumn(typeCol, new CodeDelegate({{QStringLiteral("Markup"), 0},
                                                                 {QStringLiteral("Flat"), 1},
                                                                 {QStringLiteral("Percent"), 2}},
                                                                this));
+    refresh();  // the widths of the named columns
     captionLabel()->setText(QStringLiteral("Default Pricing"));
 
     cmdRebuild = new QPushButton(QStringLiteral("&Rebuild Table"));

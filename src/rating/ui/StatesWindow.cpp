@@ -66,6 +66,7 @@ StatesWindow::StatesWindow(AppContext& ctx, QWidget* parent)
     model()->setNames(planCol, planTypeName);
     view()->setItemDelegateForColumn(
         planCol, new CodeDelegate({{QStringLiteral("Non-Factory"), 0}, {QStringLiteral("Factory"), 1}}, this));
+    refresh();  // the widths of the named columns
     captionLabel()->setText(QStringLiteral("State Matrix Grid"));
 
     const bool filter = ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("State Search"), QStringLiteral("0")) ==

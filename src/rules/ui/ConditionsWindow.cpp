@@ -49,6 +49,7 @@ ConditionsWindow::ConditionsWindow(AppContext& ctx, QWidget* parent) : QDialog(p
         lstPaster[i] = new QListWidget;
         lstPaster[i]->setObjectName(QStringLiteral("lstPaster%1").arg(i));
         lstPaster[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+        lstPaster[i]->setMinimumWidth(170);
         lists->addWidget(new QLabel(listCaptions[i]));
         lists->addWidget(lstPaster[i], i == 0 ? 3 : 1);
     }
