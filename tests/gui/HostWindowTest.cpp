@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -414,9 +415,20 @@ TEST_F(HostWindow, ServerMessageWindowShowsAndClearsTheNotice)
         EXPECT_EQ(w.size(), QSize(5910 / 15, 4935 / 15));
         EXPECT_FALSE(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         QString printed;
-        w.setPrinter([&](const QString& text) { printed = text; });
+        QString selected = QStringLiteral("unset");
+        w.setPrinter([&](const QString& text, const QString& part) {
+            printed = text;
+            selected = part;
+        });
         w.cmdPrint->click();
         EXPECT_EQ(printed, QStringLiteral("PLEASE CALL US"));
+        EXPECT_EQ(selected, QString());
+        QTextCursor cursor = w.rtbMessage->textCursor();
+        cursor.setPosition(7);
+        cursor.setPosition(14, QTextCursor::KeepAnchor);
+        w.rtbMessage->setTextCursor(cursor);
+        w.cmdPrint->click();
+        EXPECT_EQ(selected, QStringLiteral("CALL US"));
         // Nothing is saved before the window closes.
         EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Server Message")), QStringLiteral("PLEASE CALL US"));
         w.show();

@@ -2,6 +2,7 @@
 
 #include "PreviewWindow.h"
 #include "common/AppContext.h"
+#include "common/Prompter.h"
 #include "print/PrintReport.h"
 #include "shell/SettingKeys.h"
 #include "shell/SettingsStore.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
 #include <QTextDocument>
 
 namespace vk::print {
@@ -105,29 +105,26 @@ std::function<long(const ReportRequest&)> reportRunner(AppContext& ctx)
     return [&ctx](const ReportRequest& r) { return printReport(ctx, r); };
 }
 
-bool textToPdf(const QString& text, const QString& pdfPath)
+bool paintText(const QString& text, QPagedPaintDevice& device, int resolution)
 {
-    QPdfWriter writer(pdfPath);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(54, 54, 54, 54)));
-    writer.setResolution(300);
     QTextDocument doc;
-    // Laid out in the writer's resolution, so points are points on paper.
-    doc.documentLayout()->setPaintDevice(&writer);
+    // Laid out in the device's resolution, so points are points on paper.
+    doc.documentLayout()->setPaintDevice(&device);
     doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     // Carriage returns of the server's text are line breaks.
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     doc.setPlainText(plain);
     QPainter painter;
-    if (!painter.begin(&writer))
+    if (!painter.begin(&device))
         return false;
-    doc.setPageSize(writer.pageLayout().paintRectPixels(writer.resolution()).size());
-    // QTextDocument::print would need QPrinter; the pages are drawn one by one.
+    doc.setPageSize(device.pageLayout().paintRectPixels(resolution).size());
+    // The pages are drawn one by one, inside the device's margins.
     const QSizeF page = doc.pageSize();
     const int pages = doc.pageCount();
     for (int i = 0; i < pages; ++i) {
         if (i > 0)
-            writer.newPage();
+            device.newPage();
         painter.save();
         painter.translate(0, -page.height() * i);
         doc.drawContents(&painter, QRectF(0, page.height() * i, page.width(), page.height()));
@@ -137,19 +134,32 @@ bool textToPdf(const QString& text, const QString& pdfPath)
     return true;
 }
 
-void previewText(AppContext& ctx, QWidget* parent, const QString& text, const QString& title)
+bool textToPdf(const QString& text, const QString& pdfPath)
 {
-    QTemporaryFile tmp(QDir::temp().filePath(QStringLiteral("velkora-text-XXXXXX.pdf")));
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
+    QPdfWriter writer(pdfPath);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(54, 54, 54, 54)));
+    writer.setResolution(300);
+    return paintText(text, writer, writer.resolution());
+}
+
+void printText(AppContext& ctx, QWidget* parent, const QString& text, const QString& selected, const QString& title)
+{
+    // Only on the user's click: the dialog lists the printers.
+    QPrinter printer(QPrinter::HighResolution);
+    const QString name = ctx.settings().read(settings::Settings, kPrinterName).trimmed();
+    if (!name.isEmpty())
+        printer.setPrinterName(name);
+    printer.setDocName(title);
+    printer.setPageMargins(QMarginsF(54, 54, 54, 54), QPageLayout::Point);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, !selected.isEmpty());
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString path = tmp.fileName();
-    tmp.close();
-    if (!textToPdf(text, path)) {
-        QFile::remove(path);
-        return;
-    }
-    showPreview(ctx, parent, path, title, true);
+    const QString what = printer.printRange() == QPrinter::Selection ? selected : text;
+    if (!paintText(what, printer, printer.resolution()))
+        ctx.prompter().message(QStringLiteral("The message could not be printed."), QStringLiteral("Print"),
+                               MsgIcon::Warning, MsgButtons::Ok);
 }
 
 } // namespace vk::print

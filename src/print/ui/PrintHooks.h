@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QPagedPaintDevice;
 class QWidget;
 
 namespace vk {
@@ -44,9 +45,13 @@ ReportSinks windowSinks(AppContext& ctx, QWidget* parent);
 // Print_Report as the print windows run it.
 std::function<long(const ReportRequest&)> reportRunner(AppContext& ctx);
 
-// A plain text (the server's message) as a letter-size PDF; false when it could not be written.
+// A plain text (the server's message) on a paged device (a PDF writer, a printer) in
+// 10-point type; false when it could not be painted.
+bool paintText(const QString& text, QPagedPaintDevice& device, int resolution);
+// The same as a letter-size PDF; false when it could not be written.
 bool textToPdf(const QString& text, const QString& pdfPath);
-// A plain text through the preview, from which it is printed.
-void previewText(AppContext& ctx, QWidget* parent, const QString& text, const QString& title);
+// The printer dialog (no page range; the selection when there is one), then the text
+// or the selected part of it on the chosen printer.
+void printText(AppContext& ctx, QWidget* parent, const QString& text, const QString& selected, const QString& title);
 
 } // namespace vk::print

@@ -49,8 +49,12 @@ ServerMessageWindow::ServerMessageWindow(AppContext& ctx, QWidget* parent)
 
     connect(SSCommand1, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdPrint, &QPushButton::clicked, this, [this] {
-        if (m_print)
-            m_print(rtbMessage->toPlainText());
+        if (!m_print)
+            return;
+        // A selection's paragraph breaks are line breaks on paper.
+        QString selected = rtbMessage->textCursor().selectedText();
+        selected.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        m_print(rtbMessage->toPlainText(), selected);
     });
 
     m_message.load();
@@ -62,7 +66,7 @@ ServerMessageWindow::~ServerMessageWindow()
     finish();
 }
 
-void ServerMessageWindow::setPrinter(std::function<void(const QString&)> print)
+void ServerMessageWindow::setPrinter(std::function<void(const QString&, const QString&)> print)
 {
     m_print = std::move(print);
     cmdPrint->setEnabled(static_cast<bool>(m_print));

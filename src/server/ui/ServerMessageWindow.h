@@ -26,7 +26,8 @@ public:
 
     const ServerMessage& message() const { return m_message; }
     // "&Print Message": prints the text; the button stays disabled while nobody prints.
-    void setPrinter(std::function<void(const QString& text)> print);
+    // "&Print Message": the message and the part of it that is selected ("" for none).
+    void setPrinter(std::function<void(const QString& text, const QString& selected)> print);
 
     void done(int result) override;
 
@@ -39,7 +40,7 @@ private:
     void finish();
 
     ServerMessage m_message;
-    std::function<void(const QString&)> m_print;
+    std::function<void(const QString&, const QString&)> m_print;
     bool m_closed = false;
 };
 

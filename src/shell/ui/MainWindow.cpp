@@ -450,8 +450,8 @@ void MainWindow::activated()
         updates::UpdatesWindow(m_ctx, this).exec();
     if (server::ServerMessage::pending(m_ctx)) {
         server::ServerMessageWindow message(m_ctx, this);
-        message.setPrinter([this, &message](const QString& text) {
-            print::previewText(m_ctx, &message, text, QStringLiteral("Message from Server"));
+        message.setPrinter([this, &message](const QString& text, const QString& selected) {
+            print::printText(m_ctx, &message, text, selected, QStringLiteral("Message from Server"));
         });
         message.exec();
     }
