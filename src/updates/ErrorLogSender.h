@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorLogSummary.h"
+
 #include <QString>
 #include <functional>
 
@@ -14,16 +16,6 @@ namespace vk::updates {
 
 // A log larger than this many bytes is not sent.
 constexpr qint64 kMaxLogBytes = 150000;
-
-// ErrorLogSTR: the log condensed into one line: for each report block the opening
-// and closing time stamps ("Error Block:  " + date and time) and its item lines
-// (Category, Source, Module, Procedure, Line Number, Error No., Description), each
-// followed by the field separator; a block ends with two. Empty without a file.
-// pump runs before each line (the windows repaint).
-QString errorLogSummary(const QString& logFile, QChar separator = QChar(0x00A7),
-                        const std::function<void()>& pump = {});
-// The same on text already read (for the fuzz target and the tests).
-QString errorLogSummaryOf(const QString& logText, QChar separator = QChar(0x00A7));
 
 // SendErrorLog: line breaks become blanks, SendLog sends it; Retry on a failure
 // repeats the send. True when the server answered without error.

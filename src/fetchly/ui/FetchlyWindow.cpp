@@ -71,6 +71,7 @@ FetchlyWindow::FetchlyWindow(UpdateWizard& wizard, QWidget* parent)
     auto* step3 = new QWidget;
     labDownload = new QLabel;
     labDownload->setObjectName(QStringLiteral("labDownload"));
+    labDownload->setWordWrap(true);
     labDownload->setStyleSheet(QStringLiteral("QLabel { font-family: 'Times New Roman', serif; font-size: 14pt; }"));
     barDownload = new QProgressBar;
     barDownload->setObjectName(QStringLiteral("barDownload"));
@@ -97,6 +98,10 @@ FetchlyWindow::FetchlyWindow(UpdateWizard& wizard, QWidget* parent)
     Command1->setDefault(true);
     Command2 = new QPushButton(QStringLiteral("&Cancel"));
     Command2->setObjectName(QStringLiteral("Command2"));
+    // Room for the whole tip beside the three buttons.
+    for (QPushButton* b : {Command3, Command1, Command2})
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 6px; }"));
+    labTip->setMinimumWidth(labTip->fontMetrics().horizontalAdvance(QStringLiteral("Click Next Button To Start >>")) + 4);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(labTip, 1);
     bottom->addWidget(Command3);
