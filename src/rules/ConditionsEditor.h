@@ -125,7 +125,8 @@ public:
     static QString browseInsertText(const QString& value, bool textField);
 
     // Print: the list shown, with "Conditions : Page n" and "Printed <date> <time>",
-    // into pdfPath or the printer's PDF place. The file written; empty on failure.
+    // into pdfPath, or to the printer (its PDF place, then the printer hook). The file
+    // written; empty on failure.
     QString print(const QString& pdfPath = QString());
     // The report template text of that print (HTML of the report engine).
     QString printTemplate() const;

@@ -3,6 +3,7 @@
 #include "data/Schema.h"
 #include "data/DemoData.h"
 #include "data/SchemaUpgrade.h"
+#include "print/PrintReport.h"
 #include "rating/ui/AddOnsWindow.h"
 #include "rating/ui/ClassesWindow.h"
 #include "rating/ui/MarkupWindow.h"
@@ -139,6 +140,23 @@ TEST_F(Windows, ConditionsPrintWritesTheListThroughTheReportEngine)
     EXPECT_TRUE(tpl.contains(QLatin1String("Conditions : Page {page}")));
     // The braces of a formula are not placeholders.
     EXPECT_TRUE(tpl.contains(QLatin1String("&#123;Class&#125; = 2")));
+
+    // To the printer: its PDF place, then the program's printer.
+    env.ctx->dbFolder = env.dbFolder();
+    QStringList printed;
+    bool printerWorks = true;
+    print::setPrinterHook([&](const QString& path, const QString& title) {
+        printed << path + QLatin1Char('|') + title;
+        return printerWorks;
+    });
+    const QString toPrinter = w.print();
+    ASSERT_FALSE(toPrinter.isEmpty());
+    EXPECT_TRUE(toPrinter.startsWith(QDir(env.dbFolder()).filePath(QStringLiteral("Printed"))));
+    EXPECT_EQ(printed, QStringList{toPrinter + QStringLiteral("|Conditions")});
+    printerWorks = false;
+    EXPECT_TRUE(w.print().isEmpty());
+    EXPECT_TRUE(env.prompter.messages().last().startsWith(QLatin1String("Error # 482")));
+    print::setPrinterHook({});
 }
 
 TEST_F(Windows, ClassesGridAddsEditsFiltersAndKeepsItsSize)
