@@ -163,17 +163,19 @@ Database& PeopleList::db()
     return *m_db;
 }
 
-bool PeopleList::matches(const QString& typed, const QString& name)
+namespace {
+
+// The search rule on a pattern already folded and ended with "*": the name's letters
+// are folded one by one, so no folded copy of every name is made.
+bool matchesFolded(QStringView p, QStringView v)
 {
-    // typed + "*" against the name, letter case ignored; one back-track point.
-    const QString p = typed.toCaseFolded() + QLatin1Char('*');
-    const QString v = name.toCaseFolded();
+    auto fold = [](QChar c) { return c.unicode() < 0x80 ? QChar(c.toLower()) : c.toCaseFolded(); };
     qsizetype pi = 0, vi = 0, starP = -1, starV = 0;
     while (vi < v.size()) {
         if (pi < p.size() && p[pi] == u'*') {
             starP = pi++;
             starV = vi;
-        } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == v[vi])) {
+        } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == fold(v[vi]))) {
             ++pi;
             ++vi;
         } else if (starP >= 0) {
@@ -186,6 +188,23 @@ bool PeopleList::matches(const QString& typed, const QString& name)
     while (pi < p.size() && p[pi] == u'*')
         ++pi;
     return pi == p.size();
+}
+
+QString foldedPattern(const QString& typed)
+{
+    QString p;
+    p.reserve(typed.size() + 1);
+    for (const QChar c : typed)
+        p += c.unicode() < 0x80 ? QChar(c.toLower()) : c.toCaseFolded();
+    return p + QLatin1Char('*');
+}
+
+} // namespace
+
+bool PeopleList::matches(const QString& typed, const QString& name)
+{
+    // typed + "*" against the name, letter case ignored; one back-track point.
+    return matchesFolded(foldedPattern(typed), name);
 }
 
 bool PeopleList::load()
@@ -249,8 +268,9 @@ void PeopleList::runQuery()
     QSqlQuery q = db().exec(QStringLiteral("SELECT [ID], %1 FROM %2").arg(name, table) + where + order, params);
     q.setForwardOnly(true);
     const bool filter = !m_search.isEmpty();
+    const QString pattern = foldedPattern(m_search);
     while (q.next()) {
-        if (filter && !matches(m_search, q.value(1).toString()))
+        if (filter && !matchesFolded(pattern, q.value(1).toString()))
             continue;
         m_ids.push_back(q.value(0).toLongLong());
     }

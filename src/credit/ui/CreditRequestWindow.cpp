@@ -119,7 +119,9 @@ CreditRequestWindow::CreditRequestWindow(AppContext& ctx, QWidget* parent)
         box->setMaxLength(t.length);
         box->setFont(boxFont);
         box->setPalette(boxColours);
-        box->setMinimumWidth(std::min(t.length, 30) * cw + 18);
+        // Boxes as wide as their entry limit; the notes fill their frame.
+        if (QLatin1String(t.name) != QLatin1String("txtNotes"))
+            box->setFixedWidth(std::max(std::min(t.length, 30), 3) * cw + 18);
         const QString name = QLatin1String(t.name);
         connect(box, &QLineEdit::textEdited, this, [this, name] { boxEdited(name); });
         m_controls[name] = box;
@@ -208,7 +210,7 @@ CreditRequestWindow::CreditRequestWindow(AppContext& ctx, QWidget* parent)
     auto* pidLabel = new QLabel(QStringLiteral("Profile ID#"));
     labPID->setFrameShape(QFrame::Panel);
     labPID->setFrameShadow(QFrame::Sunken);
-    labPID->setMinimumWidth(10 * cw);
+    labPID->setFixedSize(10 * cw + 18, control(QStringLiteral("txtCity"))->sizeHint().height());
     labPID->setFont(boxFont);
     auto* typeFrame = new QGroupBox(QStringLiteral("Credit Bureau Type"));
     auto* typeLayout = new QHBoxLayout(typeFrame);

@@ -1,7 +1,5 @@
 #include "CustomerPickerDialog.h"
 
-#include "gui/TypingFilter.h"
-
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -29,7 +27,15 @@ CustomerPickerDialog::CustomerPickerDialog(AppContext& ctx, QWidget* parent)
     dbcCustomer->setMinimumWidth(360);
     dbcCustomer->completer()->setCompletionMode(QCompleter::PopupCompletion);
     dbcCustomer->completer()->setFilterMode(Qt::MatchStartsWith);
-    dbcCustomer->lineEdit()->installEventFilter(new TypingFilter(this));
+    // Typed characters become capitals, also those the completer's list passes on.
+    QLineEdit* box = dbcCustomer->lineEdit();
+    connect(box, &QLineEdit::textEdited, this, [box](const QString& text) {
+        if (text == text.toUpper())
+            return;
+        const int cursor = box->cursorPosition();
+        box->setText(text.toUpper());
+        box->setCursorPosition(cursor);
+    });
 
     auto* instruction = new QLabel(QStringLiteral("Choose a customer from the drop down list and click 'Ok'."));
     auto* label = new QLabel(QStringLiteral("Customer Name"));

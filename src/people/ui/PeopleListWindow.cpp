@@ -79,9 +79,11 @@ PeopleListWindow::PeopleListWindow(AppContext& ctx, PersonKind kind, QWidget* pa
     auto* label = new QLabel(m_list.searchLabel());
     label->setBuddy(Text1);
     search->addWidget(label);
-    search->addWidget(Text1, 1);
+    search->addWidget(Text1);
     search->addWidget(Command4);
+    search->addStretch();
     Text1->setMaxLength(40);
+    Text1->setMinimumWidth(Text1->fontMetrics().averageCharWidth() * 40);
     Text1->installEventFilter(new TypingFilter(this));
 
     auto* gridFrame = new QGroupBox(m_list.gridCaption());

@@ -81,6 +81,7 @@ PersonForm::PersonForm(PersonEditor& editor, bool withHidden, QWidget* parent)
     boxColours.setColor(QPalette::Base, Qt::white);
     boxColours.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
     boxColours.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    boxColours.setColor(QPalette::Window, Qt::white);  // the read-only labels look like boxes
     const QFontMetrics metrics(boxFont);
     auto widthFor = [&](int chars) {
         return metrics.horizontalAdvance(QString(std::clamp(chars, 2, 36), QLatin1Char('N'))) + 12;
