@@ -52,7 +52,8 @@ void CodedTable::set(size_t i, uint8_t key, std::string_view text)
     if (used + text.size() > texts.size())
         subscript();  // read() keeps room for what is set afterwards
     rows[i] = Row{static_cast<uint32_t>(used), static_cast<uint16_t>(text.size()), key, true};
-    std::memcpy(texts.data() + used, text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(texts.data() + used, text.data(), text.size());
     used += text.size();
 }
 
@@ -214,7 +215,7 @@ void CarTable::read(Reader& r, Arena& arena)
         rec.length = len;
         rec.first = len ? text[0] : '\0';
         rec.offset = static_cast<uint32_t>(used);
-        if (len != 1) {
+        if (len > 1) {
             std::memcpy(texts.data() + used, text, len);
             used += len;
         }
