@@ -327,6 +327,8 @@ void MainWindow::clickItem(const QString& key)
         runUpdates();
         return;
     }
+    if (people::openNavigationItem(*this, m_ctx, key))
+        return;
     if (openItem && openItem(key))
         return;
     // The windows of the other items come with later parts of the program.
@@ -335,8 +337,6 @@ void MainWindow::clickItem(const QString& key)
 
 sales::QuotesWindow* MainWindow::openSalesList()
 {
-    if (people::openNavigationItem(*this, m_ctx, key))
-        return;
     auto* list = new sales::QuotesWindow(m_ctx);
     QMdiSubWindow* sub = openChild(list);
     // The list and the editor replace each other.
