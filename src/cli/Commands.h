@@ -48,4 +48,5 @@ int cmdVersionCheck(const QStringList& args, Session& s, QTextStream& out);
 int cmdSupportTicket(const QStringList& args, Session& s, QTextStream& out);
 int cmdNewAccount(const QStringList& args, Session& s, QTextStream& out);
 int cmdSendLog(const QStringList& args, Session& s, QTextStream& out);
+
 } // namespace vk::cli
