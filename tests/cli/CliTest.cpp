@@ -89,7 +89,9 @@ TEST(Cli, UpgradeReportsWhatItAdded)
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(r.out.contains(QStringLiteral("added VKP.MDB: Deal.CIN\n")));
     EXPECT_TRUE(r.out.contains(QStringLiteral("added VKP.MDB: table CreditReport\n")));
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("35 tables and fields added, 0 coverage descriptions written\n")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("added VKPMISC.MDB: Conditions.Draft\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("36 tables and fields added, 0 coverage descriptions written\n")))
+        << r.out.toStdString();
 }
 
 TEST(Cli, ErrorsGoToStandardErrorWithAStatus)
