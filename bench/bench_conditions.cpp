@@ -6,7 +6,7 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "rules/ConditionRunner.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>

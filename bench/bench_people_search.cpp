@@ -9,7 +9,7 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "people/PeopleList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>

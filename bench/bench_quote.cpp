@@ -10,7 +10,7 @@
 #include "rating/RatingTables.h"
 #include "rules/ConditionRunner.h"
 #include "sales/SaleEditor.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>

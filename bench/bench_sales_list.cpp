@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "sales/SalesList.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "data/SchemaUpgrade.h"
 #include "server/CertificatePool.h"
 #include "server/Transmission.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/SoapTestServer.h"
 #include "trace/ErrorTrace.h"
 

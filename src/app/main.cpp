@@ -3,7 +3,7 @@
 #include "gui/GuiPrompter.h"
 #include "gui/GuiWindowHost.h"
 #include "sales/VinDecoder.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "shell/SingleInstance.h"
 #include "shell/StartUp.h"
 #include "shell/ui/MainWindow.h"

@@ -5,8 +5,8 @@
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "data/Schema.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "StagedRestore.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QDir>

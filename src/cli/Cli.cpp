@@ -17,8 +17,8 @@
 #include "sales/VinDecoderLibrary.h"
 
 #include <nk/Norvik.h>
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>

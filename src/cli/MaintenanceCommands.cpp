@@ -16,8 +16,8 @@
 #include "updates/UpdateNotes.h"
 #include "updates/VersionCheck.h"
 #include "data/Schema.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>

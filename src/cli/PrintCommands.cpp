@@ -15,8 +15,8 @@
 #include "server/CertificatePool.h"
 #include "server/Transmission.h"
 #include "sales/SaleEditor.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QDate>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "CreditProgram.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 namespace vk::credit {

@@ -2,7 +2,7 @@
 
 #include "common/AppContext.h"
 #include "data/Schema.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QFileInfo>
 #include <QProcess>

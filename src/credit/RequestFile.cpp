@@ -1,7 +1,7 @@
 #include "RequestFile.h"
 
 #include "common/Error.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/SecretMask.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "common/AppContext.h"
 #include "common/Currency.h"
 #include "common/VbText.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QDir>

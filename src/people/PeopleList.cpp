@@ -7,7 +7,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "sales/ListSort.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "server/CertificatePool.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QFileInfo>

@@ -10,8 +10,8 @@
 #include "common/VbText.h"
 #include "data/Schema.h"
 #include "server/Transmission.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 #include "trace/TraceArgs.h"
 

@@ -8,7 +8,7 @@
 #include "data/ProgramData.h"
 #include "data/Schema.h"
 #include "sales/ListSort.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "common/VbText.h"
 #include "data/Database.h"
 #include "sales/ListSort.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 namespace vk::rating {

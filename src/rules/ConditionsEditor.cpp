@@ -12,7 +12,7 @@
 #include "print/ReportRenderer.h"
 #include "print/TemplateParser.h"
 #include "sales/ListSort.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ListSort.h"
 
 #include "common/AppContext.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QRegularExpression>
 

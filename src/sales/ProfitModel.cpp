@@ -5,7 +5,7 @@
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "common/WindowHost.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 namespace vk::sales {

@@ -10,7 +10,7 @@
 #include "data/ProgramData.h"
 #include "data/Schema.h"
 #include "rules/ConditionRunner.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QSqlField>

@@ -8,7 +8,7 @@
 #include "data/Database.h"
 #include "data/ProgramData.h"
 #include "data/Schema.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <algorithm>

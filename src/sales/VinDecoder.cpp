@@ -5,7 +5,7 @@
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QFile>

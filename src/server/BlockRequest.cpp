@@ -6,8 +6,8 @@
 #include "common/VbText.h"
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ServerMessage.h"
 
 #include "common/AppContext.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 namespace vk::server {

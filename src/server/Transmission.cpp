@@ -11,8 +11,8 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "sales/ListSort.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QSqlRecord>

@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "sales/SaleStatus.h"
 #include "server/SoapClient.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QFileInfo>

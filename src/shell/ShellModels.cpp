@@ -7,7 +7,7 @@
 #include "data/ProgramData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 #include "trace/Procedure.h"
 

@@ -4,7 +4,7 @@
 #include "common/Prompter.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 #include "trace/Procedure.h"
 

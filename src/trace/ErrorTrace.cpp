@@ -4,7 +4,7 @@
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QFile>

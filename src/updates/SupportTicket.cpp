@@ -3,8 +3,8 @@
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "server/SoapClient.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 namespace vk::updates {

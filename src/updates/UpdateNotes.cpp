@@ -2,8 +2,8 @@
 
 #include "common/AppContext.h"
 #include "server/SoapClient.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 
 namespace vk::updates {
 

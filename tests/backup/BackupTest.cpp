@@ -7,7 +7,7 @@
 #include "data/DatabaseSnapshot.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>

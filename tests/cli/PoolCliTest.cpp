@@ -1,7 +1,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/SoapTestServer.h"
 
 #include <QFileInfo>

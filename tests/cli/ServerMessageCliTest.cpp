@@ -1,5 +1,5 @@
 #include "cli/Cli.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "server/SoapClient.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 #include "updates/ui/UpdatesWindow.h"
 

@@ -6,7 +6,7 @@
 #include "server/CertificatePool.h"
 #include "server/ui/BlockRequestWindow.h"
 #include "server/ui/CertificatePoolWindow.h"
-#include "shell/SettingKeys.h"
+#include "settings/SettingKeys.h"
 #include "support/TestEnv.h"
 #include "support/WindowTesting.h"
 

@@ -11,7 +11,7 @@
 #include "rating/ui/StatesWindow.h"
 #include "rules/ConditionTester.h"
 #include "rules/ui/ConditionsWindow.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 
 #include <QAction>

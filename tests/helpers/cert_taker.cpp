@@ -5,7 +5,7 @@
 #include "common/Clock.h"
 #include "common/ScriptedPrompter.h"
 #include "server/CertificatePool.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
-#include "shell/SettingKeys.h"
+#include "settings/SettingKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "rating/RatingTables.h"
 #include "print/PrintReport.h"
 #include "server/Transmission.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

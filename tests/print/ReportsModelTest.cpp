@@ -3,8 +3,8 @@
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "print/ReportsModel.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

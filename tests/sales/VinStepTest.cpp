@@ -5,7 +5,7 @@
 #include "data/SchemaUpgrade.h"
 #include "sales/SaleEditor.h"
 #include "sales/VinDecoder.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>

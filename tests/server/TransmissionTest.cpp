@@ -5,7 +5,7 @@
 #include "server/SoapClient.h"
 #include "server/Transmission.h"
 #include "server/UpdateCheck.h"
-#include "shell/SettingKeys.h"
+#include "settings/SettingKeys.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "common/AppContext.h"
 #include "common/Clock.h"
 #include "common/ScriptedPrompter.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QTemporaryDir>

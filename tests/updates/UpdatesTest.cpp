@@ -3,7 +3,7 @@
 #include "data/SchemaUpgrade.h"
 #include "server/SoapClient.h"
 #include "server/UpdateCheck.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "support/SoapTestServer.h"
 #include "support/TestEnv.h"
 #include "updates/AccountSetup.h"

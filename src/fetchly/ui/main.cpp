@@ -7,7 +7,7 @@
 #include "fetchly/UpdateWizard.h"
 #include "fetchly/ui/FetchlyWindow.h"
 #include "gui/GuiPrompter.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "common/VbText.h"
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
 #include <QCloseEvent>

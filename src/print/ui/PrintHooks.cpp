@@ -4,8 +4,8 @@
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "print/PrintReport.h"
-#include "shell/SettingKeys.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingKeys.h"
+#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "common/VbText.h"
 #include "gui/TypingFilter.h"
 #include "rating/GridEditors.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QComboBox>
 #include <QGridLayout>

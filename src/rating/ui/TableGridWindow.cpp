@@ -3,7 +3,7 @@
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

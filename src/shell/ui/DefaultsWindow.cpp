@@ -10,7 +10,7 @@
 #include "rating/ui/PricingWindow.h"
 #include "rules/ui/ConditionsWindow.h"
 #include "sales/VinDecoder.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

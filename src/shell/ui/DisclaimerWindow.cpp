@@ -2,7 +2,7 @@
 
 #include "common/AppContext.h"
 #include "data/ProgramData.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "common/AppContext.h"
 #include "common/Clock.h"
 #include "common/VbText.h"
-#include "shell/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "shell/ShellModels.h"
 #include "data/ProgramData.h"
 #include "sales/VinDecoder.h"
