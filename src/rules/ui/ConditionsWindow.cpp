@@ -10,7 +10,10 @@
 #include "rating/ui/MarkupWindow.h"
 #include "rating/ui/StatesWindow.h"
 #include "rating/ui/TableGridWindow.h"
-#include "shell/SettingsStore.h"
+#include "server/SoapClient.h"
+#include "settings/SettingsStore.h"
+#include "shell/ui/ControlPanelWindow.h"
+#include "updates/ui/UpdatesWindow.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -173,9 +176,15 @@ ConditionsWindow::ConditionsWindow(AppContext& ctx, QWidget* parent) : QDialog(p
         fillGrid();
     });
     mnuConditions->addAction(QStringLiteral("Test"), this, &ConditionsWindow::test);
-    // The control panel and the account window belong to the main window's parts.
-    bar->addAction(QStringLiteral("Control"))->setEnabled(false);
-    bar->addAction(QStringLiteral("Account"))->setEnabled(false);
+    bar->addAction(QStringLiteral("Control"), this, [this] {
+        ControlPanelWindow panel(m_ctx, this);
+        panel.exec();
+    });
+    bar->addAction(QStringLiteral("Account"), this, [this] {
+        server::SoapClient client(m_ctx);
+        updates::AccountSetupWindow account(m_ctx, client, this);
+        account.exec();
+    });
 
     auto* right = new QVBoxLayout;
     right->addLayout(top);
