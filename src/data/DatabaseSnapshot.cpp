@@ -31,6 +31,11 @@ void snapshot(Database& db, const QString& path)
 QStringList integrityProblems(const QString& path)
 {
     Database db(path);
+    return integrityProblems(db);
+}
+
+QStringList integrityProblems(Database& db)
+{
     QStringList problems;
     QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check"));
     while (q.next()) {

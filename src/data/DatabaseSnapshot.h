@@ -18,6 +18,7 @@ void snapshot(Database& db, const QString& path);
 // The problems the engine's integrity check finds; empty when the file is sound. A
 // file that is not a database throws.
 QStringList integrityProblems(const QString& path);
+QStringList integrityProblems(Database& db);
 // Takes the write lock and keeps it until db is closed; throws err::DatabaseBusy
 // when another connection holds the file.
 void lockExclusively(Database& db);

@@ -1,6 +1,7 @@
 #include "DbMaintenance.h"
 
 #include "Database.h"
+#include "DatabaseSnapshot.h"
 #include "Schema.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
@@ -39,33 +40,13 @@ void removeFile(const QString& path)
                     QString(), Error::Category::File);
 }
 
-QStringList integrityProblems(Database& db)
-{
-    QStringList problems;
-    QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check"));
-    while (q.next()) {
-        const QString line = q.value(0).toString();
-        if (line != QLatin1String("ok"))
-            problems << line;
-    }
-    return problems;
-}
-
-// Holds the file locked against every other connection until it is closed.
-void lockExclusively(Database& db)
-{
-    db.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-    db.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 // Writes a compacted copy of the locked database into the temporary file and checks it.
 void compactInto(Database& db, const QString& tempPath)
 {
     removeFile(tempPath);
     db.exec(QStringLiteral("VACUUM INTO ?"), {tempPath});
     Database copy(tempPath);
-    const QStringList problems = integrityProblems(copy);
+    const QStringList problems = dbsnapshot::integrityProblems(copy);
     if (!problems.isEmpty())
         throw dbError(QStringLiteral("The database could not be rebuilt: %1").arg(problems.first()), err::Corrupt);
 }
@@ -130,9 +111,9 @@ bool DbMaintenance::fixDb(const QString& dbName)
         const QString backup = dbfile::path(m_ctx.dbFolder, dbName + QStringLiteral(".bak"));
         ui.setStatusText(2, QStringLiteral("Repairing ") + dbName + QStringLiteral(" ..."));
         Database db(file);
-        lockExclusively(db);
+        dbsnapshot::lockExclusively(db);
         // Damage that the rebuild cannot mend shows again in the copy's own check.
-        integrityProblems(db);
+        dbsnapshot::integrityProblems(db);
 
         ui.setStatusText(2, QStringLiteral("Compacting ") + dbName + QStringLiteral(".MDB ..."));
         compactInto(db, temp);
@@ -150,7 +131,7 @@ bool DbMaintenance::compactDb(const QString& dbName)
     Prompter& ui = m_ctx.prompter();
     return run(QStringLiteral("Sub CompactDB"), dbName, [&](const QString& temp) {
         Database db(dbfile::path(m_ctx.dbFolder, dbName));
-        lockExclusively(db);
+        dbsnapshot::lockExclusively(db);
         removeFile(temp);
         ui.setStatusText(2, QStringLiteral("Compacting ") + dbName);
         compactInto(db, temp);

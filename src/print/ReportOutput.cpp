@@ -31,7 +31,8 @@ QString reportErrorText(const Error& e)
            QLatin1Char('\r') + e.description();
 }
 
-ReportResult deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks, const QString& pdfOut)
+ReportResult deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const ReportSinks& sinks,
+                           const QString& pdfOut)
 {
     QString out = pdfOut;
     if (out.isEmpty() && toPrinter) {

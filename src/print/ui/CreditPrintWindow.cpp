@@ -1,5 +1,6 @@
 #include "CreditPrintWindow.h"
 
+#include "PrintControls.h"
 #include "PrintHooks.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
@@ -16,44 +17,18 @@
 
 namespace vk::print {
 
-namespace {
-
-QPushButton* button(const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* marginBox(const char* name)
-{
-    auto* b = new QLineEdit;
-    b->setObjectName(QLatin1String(name));
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    return b;
-}
-
-} // namespace
-
 CreditPrintWindow::CreditPrintWindow(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_print(ctx),
-      panPrint(new QLabel), txtLeft(marginBox("txtLeft")), txtRight(marginBox("txtRight")), txtTop(marginBox("txtTop")),
-      txtBottom(marginBox("txtBottom")), cmdScreen(button("cmdPrint0", QStringLiteral("Print to &Screen"))),
-      cmdPrinter(button("cmdPrint1", QStringLiteral("Print to &Printer"))),
-      cmdSetup(button("cmdSetup", QStringLiteral("Printer Setup"))), cmdDone(button("cmdDone", QStringLiteral("&Done")))
+      panPrint(headerPanel("panPrint")), txtLeft(digitsBox("txtLeft", 6)), txtRight(digitsBox("txtRight", 6)),
+      txtTop(digitsBox("txtTop", 6)), txtBottom(digitsBox("txtBottom", 6)),
+      cmdScreen(printButton("cmdPrint0", QStringLiteral("Print to &Screen"))),
+      cmdPrinter(printButton("cmdPrint1", QStringLiteral("Print to &Printer"))),
+      cmdSetup(printButton("cmdSetup", QStringLiteral("Printer Setup"))),
+      cmdDone(printButton("cmdDone", QStringLiteral("&Done")))
 {
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Print"));
-    panPrint->setObjectName(QStringLiteral("panPrint"));
     panPrint->setText(m_print.header());
-    panPrint->setAlignment(Qt::AlignCenter);
-    panPrint->setFrameShape(QFrame::Panel);
-    panPrint->setFrameShadow(QFrame::Sunken);
-    panPrint->setMinimumHeight(panPrint->fontMetrics().height() * 2);
-    QFont bold = panPrint->font();
-    bold.setBold(true);
-    panPrint->setFont(bold);
 
     const struct {
         QLineEdit* box;
@@ -135,8 +110,8 @@ DealerAgreementWindow::DealerAgreementWindow(AppContext& ctx, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     if (m_agreement.fileExists()) {
-        auto* yes = button("cmdYes", QStringLiteral("&YES"));
-        auto* no = button("cmdNo", QStringLiteral("&NO"));
+        auto* yes = printButton("cmdYes", QStringLiteral("&YES"));
+        auto* no = printButton("cmdNo", QStringLiteral("&NO"));
         yes->setDefault(true);
         buttons->addWidget(yes);
         buttons->addWidget(no);
@@ -146,7 +121,7 @@ DealerAgreementWindow::DealerAgreementWindow(AppContext& ctx, QWidget* parent)
             reject();
         });
     } else {
-        auto* ok = button("cmdOK", QStringLiteral("&OK"));
+        auto* ok = printButton("cmdOK", QStringLiteral("&OK"));
         ok->setDefault(true);
         buttons->addWidget(ok);
         connect(ok, &QPushButton::clicked, this, &QDialog::reject);

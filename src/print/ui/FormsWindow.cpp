@@ -1,5 +1,6 @@
 #include "FormsWindow.h"
 
+#include "PrintControls.h"
 #include "PrintHooks.h"
 
 #include <QGridLayout>
@@ -11,43 +12,15 @@
 
 namespace vk::print {
 
-namespace {
-
-QPushButton* button(const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLineEdit* marginBox(const char* name)
-{
-    auto* b = new QLineEdit;
-    b->setObjectName(QLatin1String(name));
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    return b;
-}
-
-} // namespace
-
 FormsWindow::FormsWindow(AppContext& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_form(ctx), panPrint(new QLabel),
-      cmdScreen(button("cmdPrint0", QStringLiteral("Print To &Screen"))),
-      cmdPrinter(button("cmdPrint1", QStringLiteral("Print To &Printer"))), txtTop(marginBox("txtTop")),
-      txtLeft(marginBox("txtLeft")), cmdSetup(button("cmdSetup", QStringLiteral("Se&tup"))),
-      cmdDone(button("cmdDone", QStringLiteral("&Done")))
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_form(ctx),
+      panPrint(headerPanel("panPrint")), cmdScreen(printButton("cmdPrint0", QStringLiteral("Print To &Screen"))),
+      cmdPrinter(printButton("cmdPrint1", QStringLiteral("Print To &Printer"))), txtTop(digitsBox("txtTop", 6)),
+      txtLeft(digitsBox("txtLeft", 6)), cmdSetup(printButton("cmdSetup", QStringLiteral("Se&tup"))),
+      cmdDone(printButton("cmdDone", QStringLiteral("&Done")))
 {
     setObjectName(QStringLiteral("frmForms"));
     setWindowTitle(QStringLiteral("Print Form"));
-    panPrint->setObjectName(QStringLiteral("panPrint"));
-    panPrint->setAlignment(Qt::AlignCenter);
-    panPrint->setFrameShape(QFrame::Panel);
-    panPrint->setFrameShadow(QFrame::Sunken);
-    panPrint->setMinimumHeight(panPrint->fontMetrics().height() * 2);
-    QFont bold = panPrint->font();
-    bold.setBold(true);
-    panPrint->setFont(bold);
 
     auto* margins = new QGridLayout;
     auto* topLabel = new QLabel(QStringLiteral("Top Margin"));

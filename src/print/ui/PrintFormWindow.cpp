@@ -1,6 +1,7 @@
 #include "PrintFormWindow.h"
 
 #include "PreviewWindow.h"
+#include "PrintControls.h"
 #include "PrintHooks.h"
 #include "common/AppContext.h"
 #include "print/ContractCertificate.h"
@@ -21,22 +22,6 @@ namespace vk::print {
 
 namespace {
 
-QLineEdit* box(const char* name, int chars)
-{
-    auto* b = new QLineEdit;
-    b->setObjectName(QLatin1String(name));
-    b->setFixedWidth(b->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 16);
-    return b;
-}
-
-QPushButton* button(const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 // An option set: its buttons in order, the index as the button's id.
 QButtonGroup* optionSet(QWidget* owner, const char* name, const QStringList& captions, QVBoxLayout* into)
 {
@@ -56,10 +41,12 @@ QButtonGroup* optionSet(QWidget* owner, const char* name, const QStringList& cap
 PrintFormWindow::PrintFormWindow(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_ctx(ctx), m_contract(ctx),
       labFileName(new QLabel), Label2(new QLabel(QStringLiteral("Warranty Certificate #"))),
-      txtCertificate(box("txtCertificate", 14)), txtCopies(box("txtCopies", 3)), txtTop(box("txtTop", 6)),
-      txtLeft(box("txtLeft", 6)), cmdScreen(button("cmdScreen", QStringLiteral("Print to &Screen"))),
-      cmdPrinter(button("cmdPrinter", QStringLiteral("Print to &Printer"))),
-      cmdSetup(button("cmdSetup", QStringLiteral("Printer Se&tup"))), cmdDone(button("cmdDone", QStringLiteral("&Done")))
+      txtCertificate(digitsBox("txtCertificate", 14)), txtCopies(digitsBox("txtCopies", 3)),
+      txtTop(digitsBox("txtTop", 6)), txtLeft(digitsBox("txtLeft", 6)),
+      cmdScreen(printButton("cmdScreen", QStringLiteral("Print to &Screen"))),
+      cmdPrinter(printButton("cmdPrinter", QStringLiteral("Print to &Printer"))),
+      cmdSetup(printButton("cmdSetup", QStringLiteral("Printer Se&tup"))),
+      cmdDone(printButton("cmdDone", QStringLiteral("&Done")))
 {
     setObjectName(QStringLiteral("frmMargin"));
     setWindowTitle(QStringLiteral("Print Form..."));
