@@ -52,7 +52,8 @@ TEST(Norvik, CheckDigitAndModelYearRules)
     // The check digit: "X" stands for 10.
     std::string x;
     for (int serial = 0; serial < 200 && x.empty(); ++serial) {
-        char buf[8];
+        // Room for any int, so no build warns that the number could be cut.
+        char buf[16];
         std::snprintf(buf, sizeof buf, "%06d", serial);
         const std::string v = withCheckDigit(std::string("1HGCM82603A") + buf);
         if (v[8] == 'X')
