@@ -228,6 +228,17 @@ MsgAnswer SoapClient::showServerError(const QString& errorNum, const QString& er
                       QStringLiteral("Server Error"), MsgIcon::Warning, MsgButtons::RetryCancel);
 }
 
+SoapClient::Failure SoapClient::showFailure(const CallResult& r)
+{
+    const QString errorNum = r.value(QStringLiteral("ServerERRORNum"));
+    if (!r.failure && !isServerError(errorNum))
+        return Failure::None;
+    m_ctx.prompter().setBusy(false);
+    const MsgAnswer a = r.failure ? showLocalError(*r.failure)
+                                  : showServerError(errorNum, r.value(QStringLiteral("ServerERROR")));
+    return a == MsgAnswer::Retry ? Failure::Retry : Failure::Stop;
+}
+
 void SoapClient::showRefusal(const QString& serverMsg)
 {
     m_ctx.prompter().message(serverMsg, QStringLiteral("Unable To Transmit"), MsgIcon::Warning, MsgButtons::Ok);

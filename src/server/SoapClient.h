@@ -91,6 +91,11 @@ public:
     static QString localErrorText(const Error& e);
     MsgAnswer showLocalError(const Error& e);
     MsgAnswer showServerError(const QString& errorNum, const QString& errorText);
+    // The dialog of a failed reply (a local failure, else a server error), with the
+    // busy pointer off: Retry or Stop as the user answered; None when the reply is
+    // neither.
+    enum class Failure { None, Retry, Stop };
+    Failure showFailure(const CallResult& r);
     void showRefusal(const QString& serverMsg);
     void showServerMessage(const QString& serverMsg);
 

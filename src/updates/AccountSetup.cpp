@@ -175,16 +175,8 @@ bool AccountSetup::setupAccount()
                  {QStringLiteral("ZipCode"), m_fields[Zip]},     {QStringLiteral("Phone"), m_fields[Phone]},
                  {QStringLiteral("Contact"), m_fields[Contact]}, {QStringLiteral("AppName"), QStringLiteral("VELKORA")},
                  {QStringLiteral("SerialNum"), serialNumber()}});
-            if (r.failure) {
-                ui.setBusy(false);
-                if (m_client.showLocalError(*r.failure) == MsgAnswer::Retry)
-                    continue;
-                return;
-            }
-            if (server::SoapClient::isServerError(r.value(QStringLiteral("ServerERRORNum")))) {
-                ui.setBusy(false);
-                if (m_client.showServerError(r.value(QStringLiteral("ServerERRORNum")),
-                                             r.value(QStringLiteral("ServerERROR"))) == MsgAnswer::Retry)
+            if (const auto f = m_client.showFailure(r); f != server::SoapClient::Failure::None) {
+                if (f == server::SoapClient::Failure::Retry)
                     continue;
                 return;
             }

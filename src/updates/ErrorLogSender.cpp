@@ -29,14 +29,8 @@ bool sendErrorLog(AppContext& ctx, server::SoapClient& client, const QString& lo
                                                       {QStringLiteral("UserID"), account.userId},
                                                       {QStringLiteral("ErrorLOG"), oneLine}});
             ui.setBusy(false);
-            if (r.failure) {
-                if (client.showLocalError(*r.failure) == MsgAnswer::Retry)
-                    continue;
-                return;
-            }
-            if (server::SoapClient::isServerError(r.value(QStringLiteral("ServerERRORNum")))) {
-                if (client.showServerError(r.value(QStringLiteral("ServerERRORNum")),
-                                           r.value(QStringLiteral("ServerERROR"))) == MsgAnswer::Retry)
+            if (const auto f = client.showFailure(r); f != server::SoapClient::Failure::None) {
+                if (f == server::SoapClient::Failure::Retry)
                     continue;
                 return;
             }

@@ -40,16 +40,8 @@ bool submitTicket(AppContext& ctx, server::SoapClient& client, const QString& de
             const QString endUser = r.value(QStringLiteral("EndUserMSG")).trimmed();
             if (!endUser.isEmpty())
                 ctx.settings().save(settings::Settings, QStringLiteral("Server Message"), endUser);
-            if (r.failure) {
-                ui.setBusy(false);
-                if (client.showLocalError(*r.failure) == MsgAnswer::Retry)
-                    continue;
-                return;
-            }
-            if (server::SoapClient::isServerError(r.value(QStringLiteral("ServerERRORNum")))) {
-                ui.setBusy(false);
-                if (client.showServerError(r.value(QStringLiteral("ServerERRORNum")),
-                                           r.value(QStringLiteral("ServerERROR"))) == MsgAnswer::Retry)
+            if (const auto f = client.showFailure(r); f != server::SoapClient::Failure::None) {
+                if (f == server::SoapClient::Failure::Retry)
                     continue;
                 return;
             }

@@ -33,16 +33,8 @@ VersionOutcome checkVersion(AppContext& ctx, server::SoapClient& client)
                                                                              : QStringLiteral("UpdateNotes"),
                                         r.value(name));
             }
-            if (r.failure) {
-                ui.setBusy(false);
-                if (client.showLocalError(*r.failure) == MsgAnswer::Retry)
-                    continue;
-                return;
-            }
-            if (server::SoapClient::isServerError(r.value(QStringLiteral("ServerERRORNum")))) {
-                ui.setBusy(false);
-                if (client.showServerError(r.value(QStringLiteral("ServerERRORNum")),
-                                           r.value(QStringLiteral("ServerERROR"))) == MsgAnswer::Retry)
+            if (const auto f = client.showFailure(r); f != server::SoapClient::Failure::None) {
+                if (f == server::SoapClient::Failure::Retry)
                     continue;
                 return;
             }
