@@ -335,16 +335,16 @@ int cmdDecode(const Args& a, QTextStream& out)
                     fields << value(i + 1);
             else
                 fields << msg;
-            out << fields.join(QLatin1Char('\t')) << Qt::endl;
+            out << fields.join(QLatin1Char('\t')) << '\n';
         } else {
-            out << vin << "  status " << status << "  " << msg << Qt::endl;
+            out << vin << "  status " << status << "  " << msg << '\n';
             if (status == nk::vdDecodeError)
-                out << "  error: " << text(decoder->NKError().Description()) << Qt::endl;
+                out << "  error: " << text(decoder->NKError().Description()) << '\n';
             const QString unavailable = text(decoder->UnavailableString());
             for (size_t i = 0; i < names.size(); ++i) {
                 const QString v = value(i + 1);
                 if (!v.startsWith(unavailable))
-                    out << "  " << text(names[i]) << ": " << v << Qt::endl;
+                    out << "  " << text(names[i]) << ": " << v << '\n';
             }
         }
     }
