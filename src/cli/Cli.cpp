@@ -301,10 +301,12 @@ int cmdDecode(const Args& a, QTextStream& out)
     const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
     const long rssLoaded = stats ? memoryKb("VmRSS:") : 0;
     std::chrono::steady_clock::duration decoding{};
+    QString line;
 
     for (const QString& vin : vins) {
+        const std::string vinText = vin.toStdString();
         const auto t0 = std::chrono::steady_clock::now();
-        int status = decoder->DecodeVIN(vin.toStdString());
+        int status = decoder->DecodeVIN(vinText);
         decoding += std::chrono::steady_clock::now() - t0;
         std::string message;
         try {
@@ -329,13 +331,26 @@ int cmdDecode(const Args& a, QTextStream& out)
                             {QStringLiteral("decoded"), decoder->VinIsDecoded()},
                             {QStringLiteral("values"), values}});
         } else if (format == QLatin1String("line")) {
-            QStringList fields{vin, QString::number(status)};
-            if (status == nk::vdDecodeOK || status == nk::vdIncompleteNumber || status == nk::vdWMI)
-                for (size_t i = 0; i < names.size(); ++i)
-                    fields << value(i + 1);
-            else
-                fields << msg;
-            out << fields.join(QLatin1Char('\t')) << '\n';
+            // One string per line, the values appended as they come: the list may hold
+            // a hundred thousand VINs.
+            line.clear();
+            line += vin;
+            line += QLatin1Char('\t');
+            line += QString::number(status);
+            if (status == nk::vdDecodeOK || status == nk::vdIncompleteNumber || status == nk::vdWMI) {
+                for (size_t i = 0; i < names.size(); ++i) {
+                    line += QLatin1Char('\t');
+                    try {
+                        const std::string v = decoder->GetValue(nk::Variant::int16(static_cast<int16_t>(i + 1)), false);
+                        line += QLatin1StringView(v.data(), static_cast<qsizetype>(v.size()));
+                    } catch (const nk::ComponentError&) {
+                    }
+                }
+            } else {
+                line += QLatin1Char('\t');
+                line += msg;
+            }
+            out << line << '\n';
         } else {
             out << vin << "  status " << status << "  " << msg << '\n';
             if (status == nk::vdDecodeError)

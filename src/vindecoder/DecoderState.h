@@ -36,13 +36,15 @@ public:
     PositionBuffers()
     {
         for (int k = 0; k < 256; ++k)
-            m_start[k] = m_length[k] = 0;
+            m_start[k] = m_length[k] = m_code[k] = 0;
     }
     std::string_view get(uint8_t key) const { return std::string_view(m_chars + m_start[key], m_length[key]); }
+    // matchCode(get(key)).
+    uint8_t code(uint8_t key) const { return m_code[key]; }
     void clear()
     {
         for (size_t i = 0; i < m_usedCount; ++i)
-            m_length[m_used[i]] = 0;
+            m_length[m_used[i]] = m_code[m_used[i]] = 0;
         m_usedCount = 0;
     }
     void fill(const MaskLayout& layout, std::string_view vin)
@@ -61,12 +63,15 @@ public:
             m_chars[n++] = vin[position];
             ++m_length[key];
         }
+        for (size_t i = 0; i < m_usedCount; ++i)
+            m_code[m_used[i]] = matchCode(get(m_used[i]));
     }
 
 private:
     char m_chars[maxVin] = {};
     uint8_t m_start[256];
     uint8_t m_length[256];
+    uint8_t m_code[256];
     uint8_t m_used[maxVin] = {};
     size_t m_usedCount = 0;
 };
@@ -113,6 +118,12 @@ struct DecoderState {
     bool hugeLoad = false;  // the data being loaded is large (DataFiles.cpp)
     // The detail decode's records that hold, with their extra values.
     std::vector<std::pair<const CarRecord*, const int16_t*>> held;
+    // The detail decode's records whose text may match: their place in the group and
+    // where their condition lists and extra values begin.
+    struct Candidate {
+        uint32_t record, tests, extras;
+    };
+    std::vector<Candidate> candidates;
 
     NorvikListener* listener = nullptr;
     ClipboardProvider clipboard;

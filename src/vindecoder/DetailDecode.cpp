@@ -41,39 +41,53 @@ void DecoderState::detail()
     if (group < 0 || group >= cars.rows() || static_cast<size_t>(group) + 1 >= cars.testStart.size())
         subscript();
     const size_t row = static_cast<size_t>(group);
-    const CarRecord* rec = cars.records.data() + cars.start[row];
-    const CarRecord* const end = cars.records.data() + cars.start[row + 1];
-    const ListItem* tests = cars.tests.data() + cars.testStart[row];
-    const int16_t* extras = cars.extras.data() + cars.extraStart[row];
+    const CarRecord* const records = cars.records.data() + cars.start[row];
+    const size_t count = cars.start[row + 1] - cars.start[row];
+    const ListItem* const tests = cars.tests.data() + cars.testStart[row];
+    const int16_t* const extras = cars.extras.data() + cars.extraStart[row];
     const Array<CodedTable::Row>& values = ds.allKeys.rows;
 
-    // First the records that match and hold (testing them changes nothing), asking for
-    // their values' rows as they are found; a record whose condition list is damaged
-    // ends the walk, as reading its list would have.
+    // First the records whose text may equal their key code's position buffer, with
+    // where their lists begin, without a branch on the outcome (which no processor
+    // predicts); a text longer than one character is compared after.
+    if (candidates.size() < count)
+        candidates.resize(count);
+    Candidate* const found = candidates.data();
+    size_t n = 0;
+    uint32_t testAt = 0, extraAt = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const CarRecord& r = records[i];
+        found[n] = Candidate{static_cast<uint32_t>(i), testAt, extraAt};
+        n += (buffers.code(r.key) == r.code) | (r.code == matchLater);
+        testAt += r.tests != nk::badList ? r.tests : 0u;
+        extraAt += r.extras != nk::badList ? r.extras : 0u;
+    }
+
+    // Then, in record order, those whose text equals and whose condition list holds
+    // (testing them changes nothing), asking for their values' rows as they are found;
+    // a record whose condition list is damaged ends the walk, as reading its list would
+    // have.
     held.clear();
     bool badList = false;
-    for (; rec != end; ++rec) {
-        const ListItem* const ownTests = tests;
-        const int16_t* const ownExtras = extras;
-        if (rec->tests != nk::badList)
-            tests += rec->tests;
-        if (rec->extras != nk::badList)
-            extras += rec->extras;
-        if (!cars.textEquals(*rec, buffers.get(rec->key)))
+    for (size_t k = 0; k < n; ++k) {
+        const Candidate& c = found[k];
+        const CarRecord* const rec = records + c.record;
+        if (rec->code == matchLater && !cars.textEquals(*rec, buffers.get(rec->key)))
             continue;
         if (rec->tests == nk::badList) {
             badList = true;
             break;
         }
-        if (!itemsHold(ownTests, rec->tests, ds.evals, buffers))
+        if (!itemsHold(tests + c.tests, rec->tests, ds.evals, buffers))
             continue;
+        const int16_t* const ownExtras = extras + c.extras;
         held.emplace_back(rec, ownExtras);
         if (static_cast<size_t>(rec->value) < values.size())
             __builtin_prefetch(&values[static_cast<size_t>(rec->value)]);
         if (rec->extras != nk::badList)
-            for (uint16_t k = 0; k < rec->extras; ++k)
-                if (static_cast<size_t>(ownExtras[k]) < values.size())
-                    __builtin_prefetch(&values[static_cast<size_t>(ownExtras[k])]);
+            for (uint16_t x = 0; x < rec->extras; ++x)
+                if (static_cast<size_t>(ownExtras[x]) < values.size())
+                    __builtin_prefetch(&values[static_cast<size_t>(ownExtras[x])]);
     }
     // Then their values, in record order, their texts asked for first.
     for (const auto& [r, ownExtras] : held)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 namespace nk {
 
@@ -102,20 +101,23 @@ uint64_t ConditionTable::charMask(std::string_view text)
     return mask;
 }
 
+uint64_t ConditionTable::vinCharacters(std::string_view text)
+{
+    uint64_t set = 0;
+    for (const char c : text) {
+        const unsigned bit = vinBits.bit[static_cast<unsigned char>(c)];
+        if (bit != 0xFF)
+            set |= uint64_t(1) << bit;
+    }
+    return set;
+}
+
 void ConditionTable::read(Reader& r, Arena& arena)
 {
     CodedTable::read(r, arena);
-    masks.clear();
-    maskOf.allocate(arena, rows.size());
-    std::unordered_map<uint64_t, uint16_t> seen;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const uint64_t mask = charMask(text(rows[i]));
-        const auto [it, added] = seen.emplace(mask, static_cast<uint16_t>(masks.size()));
-        if (added)
-            masks.push_back(mask);
-        maskOf[i] = it->second;
-    }
-    masks.shrink_to_fit();
+    characters.allocate(arena, rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        characters[i] = vinCharacters(text(rows[i]));
 }
 
 uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, ListItem* out)
@@ -128,7 +130,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
     const int16_t* numbers = table.row(list, count);
     struct Item {
         int16_t condition;
-        uint16_t mask;
+        uint64_t characters;
         uint8_t key;
         bool always;  // a row the file did not fill: holds whatever the VIN
     };
@@ -138,7 +140,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
         if (n < 0 || static_cast<size_t>(n) >= evals.size())
             return badList;
         const CodedTable::Row& c = evals.rows[static_cast<size_t>(n)];
-        items[i] = Item{numbers[i], evals.maskOf[static_cast<size_t>(n)], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
+        items[i] = Item{numbers[i], evals.characters[static_cast<size_t>(n)], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
     }
     // By key code, keeping the list's order within a key code (lists are short).
     for (int i = 1; i < count; ++i)
@@ -152,7 +154,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
             always = always || items[j].always;
         if (!always)
             for (int k = i; k < j; ++k)
-                out[kept++] = ListItem{items[k].condition, items[k].mask, items[k].key};
+                out[kept++] = ListItem::make(items[k].condition, items[k].key, items[k].characters);
         i = j;
     }
     return kept;
@@ -214,6 +216,7 @@ void CarTable::read(Reader& r, Arena& arena)
         rec.key = key;
         rec.length = len;
         rec.first = len ? text[0] : '\0';
+        rec.code = matchCode(std::string_view(text, len));
         rec.offset = static_cast<uint32_t>(used);
         if (len > 1) {
             std::memcpy(texts.data() + used, text, len);

@@ -63,38 +63,56 @@ struct CodedTable {
     std::string_view text(long i) const { return text(row(i)); }
 };
 
+// The 33 characters a VIN may hold (0-9 and A-Z without I, O and Q) as bits 0 to 32;
+// 0xFF for any other character.
+struct VinBits {
+    uint8_t bit[256] = {};
+    constexpr VinBits()
+    {
+        uint8_t next = 0;
+        for (int c = 0; c < 256; ++c)
+            bit[c] = ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) && c != 'I' && c != 'O' && c != 'Q' ? next++
+                                                                                                      : 0xFF;
+    }
+};
+inline constexpr VinBits vinBits;
+
+// One condition of a compiled condition list in eight bytes: which VIN characters the
+// condition's text holds, its key code and its row in EVALS, so that testing it for
+// the usual one-character buffer reads neither the list table nor the row.
+struct ListItem {
+    uint64_t packed = 0;  // bits 0-32: the characters; 33-40: the key code; 41-55: the row
+
+    static ListItem make(int16_t condition, uint8_t key, uint64_t characters)
+    {
+        return ListItem{characters | uint64_t(key) << 33 | uint64_t(static_cast<uint16_t>(condition) & 0x7FFF) << 41};
+    }
+    uint8_t key() const { return static_cast<uint8_t>(packed >> 33); }
+    size_t condition() const { return static_cast<size_t>(packed >> 41) & 0x7FFF; }
+};
+
 // The conditions (EVALS). A condition holds when the position buffer of its key code
-// occurs in its text; for the usual one-character buffer that is one bit of a mask
-// of the characters the text holds. Conditions share few distinct masks, so the masks
-// are kept once and a condition names its mask.
+// occurs in its text; for the usual one-character buffer that is one bit of the
+// characters the text holds.
 struct ConditionTable : CodedTable {
-    static constexpr char first = '0';  // bit c - '0' for a character c from '0' to 'o' (VINs hold 0-9, A-Z)
-    std::vector<uint64_t> masks;        // the distinct masks
-    Array<uint16_t> maskOf;             // per row: its mask in masks
+    static constexpr char first = '0';  // charMask: bit c - '0' for a character c from '0' to 'o'
+    Array<uint64_t> characters;         // per row: the VIN characters its text holds (bits of vinBits)
 
     void read(Reader& r, Arena& arena);
     static uint64_t charMask(std::string_view text);
-    // Whether the buffer occurs in the text of row i (a row known to exist), whose
-    // mask is masks[mask].
-    bool holds(size_t i, uint16_t mask, std::string_view buffer) const
+    static uint64_t vinCharacters(std::string_view text);
+    // Whether the buffer occurs in the text of the item's condition (a row known to exist).
+    bool holds(const ListItem& item, std::string_view buffer) const
     {
         if (buffer.empty())
             return true;
         if (buffer.size() == 1) {
-            const unsigned bit = static_cast<unsigned char>(buffer[0]) - static_cast<unsigned char>(first);
-            if (bit < 64)
-                return (masks[mask] >> bit) & 1u;
+            const unsigned bit = vinBits.bit[static_cast<unsigned char>(buffer[0])];
+            if (bit != 0xFF)
+                return (item.packed >> bit) & 1u;
         }
-        return text(rows[i]).find(buffer) != std::string_view::npos;
+        return text(rows[item.condition()]).find(buffer) != std::string_view::npos;
     }
-};
-
-// One condition of a compiled condition list: the condition's row in EVALS, its mask
-// and its key code, so that testing it reads neither the list table nor the row.
-struct ListItem {
-    int16_t condition;
-    uint16_t mask;  // the condition's mask in ConditionTable::masks
-    uint8_t key;
 };
 
 // A condition list compiled when the data file is read: its conditions sorted by key
@@ -107,6 +125,18 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
 template <class Buffers>
 bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers);
 
+// A text as the detail decode compares it first: 0 for an empty text, the character
+// of a one-character text, and matchLater for any other text, which then equals no
+// position buffer of that code: a record with that code is compared in full.
+constexpr uint8_t matchLater = 0xFF;
+inline uint8_t matchCode(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto c = static_cast<unsigned char>(text[0]);
+    return text.size() == 1 && c != 0 && c != matchLater ? static_cast<uint8_t>(c) : matchLater;
+}
+
 // A vehicle record with its condition list (tests) and extra values (extras) compiled
 // in, so that the records of a vehicle group and what they test lie together.
 struct CarRecord {
@@ -115,6 +145,7 @@ struct CarRecord {
     uint8_t key = 0;
     uint8_t length = 0;
     char first = 0;        // the text's first character
+    uint8_t code = 0;      // matchCode of the text
     uint16_t tests = 0;    // ListItems of the CARS_EVALS row, or badList
     uint16_t extras = 0;   // values of the ADDITIONAL row, or badList
     uint32_t offset = 0;   // the text in the pool (texts of one character are not kept there)
@@ -153,11 +184,11 @@ bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, 
     // Conditions on one key code are alternatives; different key codes must all hold.
     const ListItem* const end = item + count;
     while (item != end) {
-        const uint8_t key = item->key;
+        const uint8_t key = item->key();
         const std::string_view buffer = buffers.get(key);
         bool held = buffer.empty();
-        for (; item != end && item->key == key; ++item)
-            if (!held && evals.holds(static_cast<size_t>(item->condition), item->mask, buffer))
+        for (; item != end && item->key() == key; ++item)
+            if (!held && evals.holds(*item, buffer))
                 held = true;
         if (!held)
             return false;

@@ -527,3 +527,31 @@ TEST(Norvik, ConditionListsOfEveryShape)
     EXPECT_EQ(n.DecodeVIN(withCheckDigit("1HGCM82607A004352")), vdDecodeOK);
     EXPECT_EQ(value(n, "Model"), "ACCORD 2006");
 }
+
+TEST(Norvik, OneCharacterTextsAndConditionsForEveryVinCharacter)
+{
+    // The engine position (the 8th) takes each character a VIN may hold: one-character
+    // records on it match only their own character, and a condition on it holds exactly
+    // for the VIN characters its text contains (the others in the text count for nothing).
+    nkbuild::Source source = nktest::fixtureSource();
+    nkbuild::DataSetData& d = source.dataSets[0].second;
+    d.values[80] = {'m', "MATCHED"};
+    d.values[81] = {'E', "LOWER CASE"};
+    d.conditions[20] = {'E', "0AZ9x#i"};
+    d.cars.push_back({1, 11, 'm', "CM8", 80});
+    d.cars.push_back({1, 12, 'E', "x", 81});
+    d.carLists[11] = {20};
+    DataFolder folder(source);
+    Norvik n(folder.path());
+    const std::string alphabet = "0123456789ABCDEFGHJKLMNPRSTUVWXYZ";
+    for (const char c : alphabet) {
+        std::string vin = kAccord;
+        vin[7] = c;
+        vin = withCheckDigit(vin);
+        SCOPED_TRACE(vin);
+        ASSERT_EQ(n.DecodeVIN(vin), vdDecodeOK);
+        const bool listed = std::string("0AZ9").find(c) != std::string::npos;
+        EXPECT_EQ(value(n, "Model").find("MATCHED") != std::string::npos, listed);
+        EXPECT_EQ(value(n, "Engine Type"), c == '6' ? "V6 3.0L" : c == '4' ? "L4 2.4L" : "N/A");
+    }
+}
