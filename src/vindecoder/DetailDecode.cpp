@@ -48,8 +48,9 @@ void DecoderState::detail()
     const Array<CodedTable::Row>& values = ds.allKeys.rows;
 
     // First the records whose text may equal their key code's position buffer, with
-    // where their lists begin, without a branch on the outcome (which no processor
-    // predicts); a text longer than one character is compared after.
+    // where their lists begin, without a branch on the outcome (about one record in
+    // five matches, in no order a processor could predict); a text longer than one
+    // character is compared after.
     if (candidates.size() < count)
         candidates.resize(count);
     Candidate* const found = candidates.data();
