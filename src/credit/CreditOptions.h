@@ -12,7 +12,7 @@ class AppContext;
 
 namespace credit {
 
-// "Custom Credit Query Specifications": per bureau (0 Experian, 1 Trans Union,
+// The credit bureau options: per bureau (0 Experian, 1 Trans Union,
 // 2 Equifax) the credit grantor addresses, fraud detection and risk score model,
 // kept in the "Credit" settings.
 class CreditOptions {

@@ -12,7 +12,7 @@ namespace vk {
 class AppContext;
 namespace credit {
 
-// "Custom Credit Query Specifications": per bureau the credit grantor addresses,
+// The credit bureau options window: per bureau the credit grantor addresses,
 // fraud detection and risk score; every way of closing saves the nine settings.
 class CreditOptionsDialog : public QDialog {
     Q_OBJECT
