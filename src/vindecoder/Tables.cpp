@@ -115,9 +115,9 @@ uint64_t ConditionTable::vinCharacters(std::string_view text)
 void ConditionTable::read(Reader& r, Arena& arena)
 {
     CodedTable::read(r, arena);
-    characters.allocate(arena, rows.size());
+    tests.allocate(arena, rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        characters[i] = vinCharacters(text(rows[i]));
+        tests[i] = vinCharacters(text(rows[i])) | uint64_t(rows[i].hasKey ? rows[i].key : 0) << 33;
 }
 
 uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, ListItem* out)
@@ -130,7 +130,6 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
     const int16_t* numbers = table.row(list, count);
     struct Item {
         int16_t condition;
-        uint64_t characters;
         uint8_t key;
         bool always;  // a row the file did not fill: holds whatever the VIN
     };
@@ -140,7 +139,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
         if (n < 0 || static_cast<size_t>(n) >= evals.size())
             return badList;
         const CodedTable::Row& c = evals.rows[static_cast<size_t>(n)];
-        items[i] = Item{numbers[i], evals.characters[static_cast<size_t>(n)], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
+        items[i] = Item{numbers[i], c.hasKey ? c.key : uint8_t(0), !c.hasKey};
     }
     // By key code, keeping the list's order within a key code (lists are short).
     for (int i = 1; i < count; ++i)
@@ -154,7 +153,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
             always = always || items[j].always;
         if (!always)
             for (int k = i; k < j; ++k)
-                out[kept++] = ListItem::make(items[k].condition, items[k].key, items[k].characters);
+                out[kept++] = ListItem{static_cast<uint16_t>(items[k].condition)};
         i = j;
     }
     return kept;

@@ -77,18 +77,11 @@ struct VinBits {
 };
 inline constexpr VinBits vinBits;
 
-// One condition of a compiled condition list in eight bytes: which VIN characters the
-// condition's text holds, its key code and its row in EVALS, so that testing it for
-// the usual one-character buffer reads neither the list table nor the row.
+// One condition of a compiled condition list: its row in EVALS, two bytes, so that a
+// group's lists take a few cache lines. What testing it needs is the row's entry in
+// ConditionTable::tests, a table small enough to stay in the caches.
 struct ListItem {
-    uint64_t packed = 0;  // bits 0-32: the characters; 33-40: the key code; 41-55: the row
-
-    static ListItem make(int16_t condition, uint8_t key, uint64_t characters)
-    {
-        return ListItem{characters | uint64_t(key) << 33 | uint64_t(static_cast<uint16_t>(condition) & 0x7FFF) << 41};
-    }
-    uint8_t key() const { return static_cast<uint8_t>(packed >> 33); }
-    size_t condition() const { return static_cast<size_t>(packed >> 41) & 0x7FFF; }
+    uint16_t condition = 0;
 };
 
 // The conditions (EVALS). A condition holds when the position buffer of its key code
@@ -96,22 +89,26 @@ struct ListItem {
 // characters the text holds.
 struct ConditionTable : CodedTable {
     static constexpr char first = '0';  // charMask: bit c - '0' for a character c from '0' to 'o'
-    Array<uint64_t> characters;         // per row: the VIN characters its text holds (bits of vinBits)
+    // Per row: bits 0-32 the VIN characters its text holds (bits of vinBits), bits 33-40
+    // its key code (0 for a row without one).
+    Array<uint64_t> tests;
 
     void read(Reader& r, Arena& arena);
     static uint64_t charMask(std::string_view text);
     static uint64_t vinCharacters(std::string_view text);
-    // Whether the buffer occurs in the text of the item's condition (a row known to exist).
-    bool holds(const ListItem& item, std::string_view buffer) const
+    static uint8_t key(uint64_t test) { return static_cast<uint8_t>(test >> 33); }
+    // Whether the buffer occurs in the text of the item's condition (a row known to
+    // exist), test being its entry in tests.
+    bool holds(ListItem item, uint64_t test, std::string_view buffer) const
     {
         if (buffer.empty())
             return true;
         if (buffer.size() == 1) {
             const unsigned bit = vinBits.bit[static_cast<unsigned char>(buffer[0])];
             if (bit != 0xFF)
-                return (item.packed >> bit) & 1u;
+                return (test >> bit) & 1u;
         }
-        return text(rows[item.condition()]).find(buffer) != std::string_view::npos;
+        return text(rows[item.condition]).find(buffer) != std::string_view::npos;
     }
 };
 
@@ -184,12 +181,19 @@ bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, 
     // Conditions on one key code are alternatives; different key codes must all hold.
     const ListItem* const end = item + count;
     while (item != end) {
-        const uint8_t key = item->key();
+        uint64_t test = evals.tests[item->condition];
+        const uint8_t key = ConditionTable::key(test);
         const std::string_view buffer = buffers.get(key);
         bool held = buffer.empty();
-        for (; item != end && item->key() == key; ++item)
-            if (!held && evals.holds(*item, buffer))
+        for (;;) {
+            if (!held && evals.holds(*item, test, buffer))
                 held = true;
+            if (++item == end)
+                break;
+            test = evals.tests[item->condition];
+            if (ConditionTable::key(test) != key)
+                break;
+        }
         if (!held)
             return false;
     }
