@@ -212,7 +212,7 @@ void DecoderState::readDataFile(const fs::path& p, Arena& scratch)
     d.allKeys.read(r, tables, dataVersion.size());
     d.allKeys.set(0, 'e', dataVersion);
     progress(title, 3);
-    d.cars.read(r, tables);
+    d.cars.read(r, tables, scratch);
     progress(title, 4);
     carsEvals.read(r, scratch);
     progress(title, 5);

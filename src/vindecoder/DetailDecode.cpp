@@ -60,7 +60,7 @@ void DecoderState::detail()
         const CarRecord& r = records[i];
         found[n] = Candidate{static_cast<uint32_t>(i), testAt, extraAt};
         n += (buffers.code(r.key) == r.code) | (r.code == matchLater);
-        testAt += r.tests != nk::badList ? r.tests : 0u;
+        testAt += r.items();
         extraAt += r.extras != nk::badList ? r.extras : 0u;
     }
 
@@ -73,7 +73,7 @@ void DecoderState::detail()
     for (size_t k = 0; k < n; ++k) {
         const Candidate& c = found[k];
         const CarRecord* const rec = records + c.record;
-        if (rec->code == matchLater && !cars.textEquals(*rec, buffers.get(rec->key)))
+        if (rec->code == matchLater && !CarTable::textEquals(*rec, tests + c.tests, buffers.get(rec->key)))
             continue;
         if (rec->tests == nk::badList) {
             badList = true;

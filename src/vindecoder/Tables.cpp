@@ -159,7 +159,7 @@ uint16_t compileList(const CountedTable& table, long list, const ConditionTable&
     return kept;
 }
 
-void CarTable::read(Reader& r, Arena& arena)
+void CarTable::read(Reader& r, Arena& arena, Arena& scratch)
 {
     r.i16();
     const int16_t rows = r.i16();
@@ -178,7 +178,7 @@ void CarTable::read(Reader& r, Arena& arena)
         if (recno == 0)
             break;
         const int16_t row = r.i16();
-        r.skip(len);
+        const char* text = r.bytes(len);
         r.i16();
         if (row < 1)
             continue;
@@ -188,13 +188,14 @@ void CarTable::read(Reader& r, Arena& arena)
             subscript();
         ++counts[static_cast<size_t>(row) + 1];
         ++total;
-        if (len != 1)
+        if (matchCode(std::string_view(text, len)) == matchLater)
             length += len;
     }
     for (size_t i = 1; i < counts.size(); ++i)
         counts[i] += counts[i - 1];
     records.allocate(arena, total);
-    texts.allocate(arena, length);
+    m_texts.allocate(scratch, length);
+    m_textAt.allocate(scratch, total);
     size_t used = 0;
     Reader fill = body;
     for (;;) {
@@ -208,17 +209,18 @@ void CarTable::read(Reader& r, Arena& arena)
         const int16_t value = fill.i16();
         if (row < 1)
             continue;
-        CarRecord& rec = records[counts[static_cast<size_t>(row)]++];
+        const size_t i = counts[static_cast<size_t>(row)]++;
+        CarRecord& rec = records[i];
         rec = CarRecord{};
         rec.number = recno;
         rec.value = value;
         rec.key = key;
         rec.length = len;
-        rec.first = len ? text[0] : '\0';
         rec.code = matchCode(std::string_view(text, len));
-        rec.offset = static_cast<uint32_t>(used);
-        if (len > 1) {
-            std::memcpy(texts.data() + used, text, len);
+        m_textAt[i] = static_cast<uint32_t>(used);
+        if (rec.code == matchLater) {
+            rec.textItems = static_cast<uint8_t>((len + 1) / 2);
+            std::memcpy(m_texts.data() + used, text, len);
             used += len;
         }
     }
@@ -236,6 +238,7 @@ void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additi
     auto has = [](const CountedTable& t, long row) { return row >= 0 && static_cast<size_t>(row) + 1 < t.start.size(); };
     size_t conditionCount = 0, extraCount = 0;
     for (const CarRecord& rec : records) {
+        conditionCount += rec.textItems;
         if (has(carsEvals, rec.number))
             conditionCount += static_cast<size_t>(carsEvals.count(rec.number));
         if (has(additional, rec.number))
@@ -255,6 +258,13 @@ void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additi
             rec.tests = compileList(carsEvals, rec.number, evals, tests.data() + testCount);
             if (rec.tests != badList)
                 testCount += rec.tests;
+            if (rec.textItems) {
+                char* const text = reinterpret_cast<char*>(tests.data() + testCount);
+                std::memcpy(text, m_texts.data() + m_textAt[i], rec.length);
+                if (rec.length % 2)
+                    text[rec.length] = '\0';
+                testCount += rec.textItems;
+            }
             if (!has(additional, rec.number)) {
                 rec.extras = badList;
                 continue;
@@ -270,6 +280,8 @@ void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additi
     extraStart[rowCount] = static_cast<uint32_t>(extraCount);
     arena.shrinkLast(tests.data(), tests.size() * sizeof(ListItem), testCount * sizeof(ListItem));
     tests.count = testCount;
+    m_texts = {};
+    m_textAt = {};
 }
 
 // Held through a plain pointer so that a decoder object destroyed after the thread's

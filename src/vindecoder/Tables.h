@@ -6,6 +6,7 @@
 #include "Arena.h"
 #include "NkCommon.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,17 +136,21 @@ inline uint8_t matchCode(std::string_view text)
 }
 
 // A vehicle record with its condition list (tests) and extra values (extras) compiled
-// in, so that the records of a vehicle group and what they test lie together.
+// in, so that the records of a vehicle group and what they test lie together. A text
+// that its code does not stand for (code matchLater) follows the record's condition
+// list in textItems ListItems.
 struct CarRecord {
     int16_t number = 0;
     int16_t value = 0;
     uint8_t key = 0;
-    uint8_t length = 0;
-    char first = 0;        // the text's first character
-    uint8_t code = 0;      // matchCode of the text
-    uint16_t tests = 0;    // ListItems of the CARS_EVALS row, or badList
-    uint16_t extras = 0;   // values of the ADDITIONAL row, or badList
-    uint32_t offset = 0;   // the text in the pool (texts of one character are not kept there)
+    uint8_t code = 0;       // matchCode of the text
+    uint8_t length = 0;     // of the text
+    uint8_t textItems = 0;  // (length + 1) / 2 for the code matchLater, else 0
+    uint16_t tests = 0;     // ListItems of the CARS_EVALS row, or badList
+    uint16_t extras = 0;    // values of the ADDITIONAL row, or badList
+
+    // The record's ListItems: its condition list and its text.
+    uint32_t items() const { return (tests != badList ? tests : 0u) + textItems; }
 };
 
 // The vehicle table (CARS): the records of every row, packed in row and record order;
@@ -157,22 +162,27 @@ struct CarTable {
     Array<CarRecord> records;
     Array<ListItem> tests;
     Array<int16_t> extras;
-    Array<char> texts;
 
-    void read(Reader& r, Arena& arena);
-    // Compiles the condition lists (CARS_EVALS over EVALS) and the extra values
-    // (ADDITIONAL) of every record; the two tables are not needed afterwards.
+    // Reads the records; their texts wait in scratch for compile.
+    void read(Reader& r, Arena& arena, Arena& scratch);
+    // Compiles the condition lists (CARS_EVALS over EVALS), the texts and the extra
+    // values (ADDITIONAL) of every record; the two tables are not needed afterwards.
     void compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals,
                  Arena& arena);
     long rows() const { return static_cast<long>(start.size()) - 1; }
-    bool textEquals(const CarRecord& rec, std::string_view buffer) const
+    // Whether the text of a record with the code matchLater, whose ListItems begin at
+    // items, equals the buffer.
+    static bool textEquals(const CarRecord& rec, const ListItem* items, std::string_view buffer)
     {
-        if (buffer.size() != rec.length)
-            return false;
-        if (rec.length == 1)
-            return buffer[0] == rec.first;
-        return buffer == std::string_view(texts.data() + rec.offset, rec.length);
+        return buffer.size() == rec.length &&
+               std::memcmp(items + (rec.tests != badList ? rec.tests : 0), buffer.data(), rec.length) == 0;
     }
+
+private:
+    // Between read and compile: the texts kept (those with the code matchLater) and
+    // where each record's is.
+    Array<char> m_texts;
+    Array<uint32_t> m_textAt;
 };
 
 template <class Buffers>
