@@ -112,6 +112,10 @@ struct DecoderState {
     // a character other than 0-9 and A-Z never matches a VIN and is left out.
     std::vector<uint32_t> wmiSlots;
     std::vector<uint32_t> wmiOrder;
+    // Beside wmiOrder, what the walk needs to pass over an entry of another model year:
+    // its year codes (bits 0-42, those of the characters 0-9 and A-Z), its layout mask
+    // (bits 48-55) and its data set (bits 56-63; 255 for a number past 254).
+    std::vector<uint64_t> wmiYears;
     size_t wmiIndexed = 0;  // wmiIndex.size() when the slots were built
     std::vector<std::pair<size_t, int16_t>> extResults;  // (extension set index, node)
     int16_t group = 0;

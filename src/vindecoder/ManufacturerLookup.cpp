@@ -30,6 +30,8 @@ std::string modelYear(char code, char seventh)
 namespace {
 
 constexpr size_t slotCount = 36 * 36 * 36;
+// The year codes a VIN can have, 0-9 and A-Z (bits c - '0').
+constexpr uint64_t yearCodeBits = (uint64_t(1) << ('Z' - '0' + 1)) - 1;
 
 int slotChar(uint32_t c)
 {
@@ -66,11 +68,17 @@ void DecoderState::indexWmis()
     for (size_t s = 1; s <= slotCount; ++s)
         wmiSlots[s] += wmiSlots[s - 1];
     wmiOrder.assign(total, 0);
+    wmiYears.assign(total, 0);
     std::vector<uint32_t> fill(wmiSlots.begin(), wmiSlots.end() - 1);
     for (size_t i = 1; i < wmiIndex.size(); ++i) {
-        const long slot = wmiSlot(wmiIndex[i].wmi);
-        if (slot >= 0)
-            wmiOrder[fill[static_cast<size_t>(slot)]++] = static_cast<uint32_t>(i);
+        const WmiEntry& e = wmiIndex[i];
+        const long slot = wmiSlot(e.wmi);
+        if (slot < 0)
+            continue;
+        const uint32_t k = fill[static_cast<size_t>(slot)]++;
+        wmiOrder[k] = static_cast<uint32_t>(i);
+        const uint64_t set = e.dataSet >= 0 && e.dataSet < 255 ? static_cast<uint64_t>(e.dataSet) : 255u;
+        wmiYears[k] = (e.yearCodes & yearCodeBits) | uint64_t(e.mask) << 48 | set << 56;
     }
     wmiIndexed = wmiIndex.size();
 }
@@ -95,7 +103,36 @@ bool DecoderState::lookup()
     for (const uint32_t* p = it; p != last; ++p)
         __builtin_prefetch(&wmiIndex[*p]);
     ThreadData& data = threadData();
-    for (; it != last; ++it) {
+    // Per layout mask, the bit of the VIN's year character in the year codes (64 when
+    // the VIN is too short to have one), or noBit for a mask whose entries take the
+    // full path (it has no year position, or is shorter than the VIN).
+    constexpr uint8_t noBit = 0xFF;
+    uint8_t yearBits[256];
+    const size_t maskCount = std::min<size_t>(layouts.size(), 256);
+    for (size_t m = 0; m < maskCount; ++m) {
+        const MaskLayout& layout = layouts[m];
+        const auto dpos = static_cast<size_t>(layout.yearPosition);
+        const unsigned bit = dpos < vin.size() ? static_cast<unsigned char>(vin[dpos]) - unsigned('0') : 64u;
+        yearBits[m] = layout.yearPosition < 0 || layout.size < vin.size() || (bit < 64 && !((yearCodeBits >> bit) & 1u))
+                          ? noBit
+                          : static_cast<uint8_t>(bit);
+    }
+    const uint64_t* years = wmiYears.data() + (it - wmiOrder.data());
+    for (; it != last; ++it, ++years) {
+        // An entry of another model year, whose layout and data set are sound, only
+        // says that the WMI is known.
+        const uint64_t y = *years;
+        const size_t mask = (y >> 48) & 0xFF;
+        const size_t set = y >> 56;
+        if (mask < maskCount && yearBits[mask] != noBit && set - 1 < std::min<size_t>(data.sets.size(), 254)) {
+            const unsigned bit = yearBits[mask];
+            if (bit >= 64 || !((y >> bit) & 1u)) {
+                found = true;
+                data.current = static_cast<int>(set);
+                yearUnavailable = true;
+                continue;
+            }
+        }
         const WmiEntry& e = wmiIndex[*it];
         found = true;
         data.current = e.dataSet;

@@ -89,6 +89,7 @@ void Norvik::DataPath(const std::string& binPath)
     d->wmiIndex.assign(1, WmiEntry{});
     d->wmiTests.clear();
     d->wmiOrder.clear();
+    d->wmiYears.clear();
     d->wmiSlots.clear();
     d->wmiIndexed = 0;
     d->dataVersion.clear();
