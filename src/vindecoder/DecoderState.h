@@ -35,16 +35,23 @@ public:
 
     PositionBuffers()
     {
-        for (int k = 0; k < 256; ++k)
+        for (int k = 0; k < 256; ++k) {
             m_start[k] = m_length[k] = m_code[k] = 0;
+            m_bit[k] = ConditionTable::emptyBit;
+        }
     }
     std::string_view get(uint8_t key) const { return std::string_view(m_chars + m_start[key], m_length[key]); }
     // matchCode(get(key)).
     uint8_t code(uint8_t key) const { return m_code[key]; }
+    // The bit of ConditionTable::tests that says whether get(key) occurs in a condition's
+    // text: that of its one VIN character, emptyBit for an empty buffer, or textBit.
+    uint8_t bit(uint8_t key) const { return m_bit[key]; }
     void clear()
     {
-        for (size_t i = 0; i < m_usedCount; ++i)
+        for (size_t i = 0; i < m_usedCount; ++i) {
             m_length[m_used[i]] = m_code[m_used[i]] = 0;
+            m_bit[m_used[i]] = ConditionTable::emptyBit;
+        }
         m_usedCount = 0;
     }
     void fill(const MaskLayout& layout, std::string_view vin)
@@ -63,8 +70,14 @@ public:
             m_chars[n++] = vin[position];
             ++m_length[key];
         }
-        for (size_t i = 0; i < m_usedCount; ++i)
-            m_code[m_used[i]] = matchCode(get(m_used[i]));
+        for (size_t i = 0; i < m_usedCount; ++i) {
+            const uint8_t key = m_used[i];
+            m_code[key] = matchCode(get(key));
+            const uint8_t bit = vinBits.bit[static_cast<unsigned char>(m_chars[m_start[key]])];
+            m_bit[key] = m_length[key] == 0 ? ConditionTable::emptyBit
+                         : m_length[key] == 1 && bit != 0xFF ? bit
+                                                             : ConditionTable::textBit;
+        }
     }
 
 private:
@@ -72,6 +85,7 @@ private:
     uint8_t m_start[256];
     uint8_t m_length[256];
     uint8_t m_code[256];
+    uint8_t m_bit[256];
     uint8_t m_used[maxVin] = {};
     size_t m_usedCount = 0;
 };
@@ -120,14 +134,10 @@ struct DecoderState {
     std::vector<std::pair<size_t, int16_t>> extResults;  // (extension set index, node)
     int16_t group = 0;
     bool hugeLoad = false;  // the data being loaded is large (DataFiles.cpp)
-    // The detail decode's records that hold, with their extra values.
-    std::vector<std::pair<const CarRecord*, const int16_t*>> held;
-    // The detail decode's records whose text may match: their place in the group and
-    // where their condition lists and extra values begin.
-    struct Candidate {
-        uint32_t record, tests, extras;
-    };
-    std::vector<Candidate> candidates;
+    // The detail decode's records that hold (indexes in CarTable::records).
+    std::vector<uint32_t> held;
+    // The detail decode's records whose text may match (their place in the group).
+    std::vector<uint32_t> candidates;
 
     NorvikListener* listener = nullptr;
     ClipboardProvider clipboard;

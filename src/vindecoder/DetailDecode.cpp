@@ -27,41 +27,34 @@ void DecoderState::prefetchGroup(const DataSet& ds, int16_t number) const
     if (number < 0 || number >= cars.rows())
         return;
     const size_t row = static_cast<size_t>(number);
-    prefetchRange(cars.records.data() + cars.start[row], cars.records.data() + cars.start[row + 1], 2048);
-    if (row + 1 < cars.testStart.size()) {
-        prefetchRange(cars.tests.data() + cars.testStart[row], cars.tests.data() + cars.testStart[row + 1], 512);
-        prefetchRange(cars.extras.data() + cars.extraStart[row], cars.extras.data() + cars.extraStart[row + 1], 256);
-    }
+    prefetchRange(cars.records.data() + cars.start[row], cars.records.data() + cars.start[row + 1], 1536);
+    if (row + 1 < cars.itemStart.size())
+        prefetchRange(cars.items.data() + cars.itemStart[row], cars.items.data() + cars.itemStart[row + 1], 768);
 }
 
 void DecoderState::detail()
 {
     DataSet& ds = threadData().set(threadData().current);
     const CarTable& cars = ds.cars;
-    if (group < 0 || group >= cars.rows() || static_cast<size_t>(group) + 1 >= cars.testStart.size())
+    if (group < 0 || group >= cars.rows() || static_cast<size_t>(group) + 1 >= cars.itemStart.size())
         subscript();
     const size_t row = static_cast<size_t>(group);
-    const CarRecord* const records = cars.records.data() + cars.start[row];
-    const size_t count = cars.start[row + 1] - cars.start[row];
-    const ListItem* const tests = cars.tests.data() + cars.testStart[row];
-    const int16_t* const extras = cars.extras.data() + cars.extraStart[row];
+    const uint32_t first = cars.start[row];
+    const size_t count = cars.start[row + 1] - first;
+    const CarRecord* const records = cars.records.data() + first;
     const Array<CodedTable::Row>& values = ds.allKeys.rows;
 
-    // First the records whose text may equal their key code's position buffer, with
-    // where their lists begin, without a branch on the outcome (about one record in
-    // five matches, in no order a processor could predict); a text longer than one
-    // character is compared after.
+    // First the records whose text may equal their key code's position buffer, without
+    // a branch on the outcome (about one record in five matches, in no order a
+    // processor could predict); a text longer than one character is compared after.
     if (candidates.size() < count)
         candidates.resize(count);
-    Candidate* const found = candidates.data();
+    uint32_t* const found = candidates.data();
     size_t n = 0;
-    uint32_t testAt = 0, extraAt = 0;
     for (size_t i = 0; i < count; ++i) {
         const CarRecord& r = records[i];
-        found[n] = Candidate{static_cast<uint32_t>(i), testAt, extraAt};
+        found[n] = static_cast<uint32_t>(i);
         n += (buffers.code(r.key) == r.code) | (r.code == matchLater);
-        testAt += r.items();
-        extraAt += r.extras != nk::badList ? r.extras : 0u;
     }
 
     // Then, in record order, those whose text equals and whose condition list holds
@@ -71,38 +64,42 @@ void DecoderState::detail()
     held.clear();
     bool badList = false;
     for (size_t k = 0; k < n; ++k) {
-        const Candidate& c = found[k];
-        const CarRecord* const rec = records + c.record;
-        if (rec->code == matchLater && !CarTable::textEquals(*rec, tests + c.tests, buffers.get(rec->key)))
+        const size_t i = first + found[k];
+        const CarRecord& rec = cars.records[i];
+        if (rec.code == matchLater && !cars.textEquals(i, buffers.get(rec.key)))
             continue;
-        if (rec->tests == nk::badList) {
+        if (rec.flags & CarRecord::badTests) {
             badList = true;
             break;
         }
-        if (!itemsHold(tests + c.tests, rec->tests, ds.evals, buffers))
+        if (!itemsHold(cars.itemsOf(i), rec.tests, ds.evals, buffers))
             continue;
-        const int16_t* const ownExtras = extras + c.extras;
-        held.emplace_back(rec, ownExtras);
-        if (static_cast<size_t>(rec->value) < values.size())
-            __builtin_prefetch(&values[static_cast<size_t>(rec->value)]);
-        if (rec->extras != nk::badList)
-            for (uint16_t x = 0; x < rec->extras; ++x)
-                if (static_cast<size_t>(ownExtras[x]) < values.size())
-                    __builtin_prefetch(&values[static_cast<size_t>(ownExtras[x])]);
+        held.push_back(static_cast<uint32_t>(i));
+        if (static_cast<size_t>(rec.value) < values.size())
+            __builtin_prefetch(&values[static_cast<size_t>(rec.value)]);
+        size_t extras = 0;
+        const ListItem* const extra = cars.extrasOf(i, extras);
+        if (extras != nk::badList)
+            for (size_t x = 0; x < extras; ++x)
+                if (static_cast<size_t>(CarTable::extra(extra[x])) < values.size())
+                    __builtin_prefetch(&values[static_cast<size_t>(CarTable::extra(extra[x]))]);
     }
     // Then their values, in record order, their texts asked for first.
-    for (const auto& [r, ownExtras] : held)
-        if (static_cast<size_t>(r->value) < values.size())
-            __builtin_prefetch(ds.allKeys.texts.data() + values[static_cast<size_t>(r->value)].offset);
-    for (const auto& [r, ownExtras] : held) {
-        addValue(r->key, ds.allKeys.text(r->value));
-        if (r->extras == nk::badList)
+    for (const uint32_t i : held)
+        if (static_cast<size_t>(cars.records[i].value) < values.size())
+            __builtin_prefetch(ds.allKeys.texts.data() + values[static_cast<size_t>(cars.records[i].value)].offset);
+    for (const uint32_t i : held) {
+        const CarRecord& r = cars.records[i];
+        addValue(r.key, ds.allKeys.text(r.value));
+        size_t extras = 0;
+        const ListItem* const extra = cars.extrasOf(i, extras);
+        if (extras == nk::badList)
             subscript();
-        for (uint16_t k = 0; k < r->extras; ++k) {
-            const CodedTable::Row& v = ds.allKeys.row(ownExtras[k]);
+        for (size_t x = 0; x < extras; ++x) {
+            const CodedTable::Row& v = ds.allKeys.row(CarTable::extra(extra[x]));
             addValue(v.hasKey ? v.key : 0, ds.allKeys.text(v));
         }
-        extensions(ds, r->number);
+        extensions(ds, r.number);
     }
     if (badList) {
         // The record's condition list names a row outside its tables.

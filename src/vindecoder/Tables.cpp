@@ -117,7 +117,8 @@ void ConditionTable::read(Reader& r, Arena& arena)
     CodedTable::read(r, arena);
     tests.allocate(arena, rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        tests[i] = vinCharacters(text(rows[i])) | uint64_t(rows[i].hasKey ? rows[i].key : 0) << 33;
+        tests[i] = vinCharacters(text(rows[i])) | uint64_t(rows[i].hasKey ? rows[i].key : 0) << 33 |
+                   uint64_t(1) << emptyBit;
 }
 
 uint16_t compileList(const CountedTable& table, long list, const ConditionTable& evals, ListItem* out)
@@ -193,7 +194,7 @@ void CarTable::read(Reader& r, Arena& arena, Arena& scratch)
     }
     for (size_t i = 1; i < counts.size(); ++i)
         counts[i] += counts[i - 1];
-    records.allocate(arena, total);
+    records.allocate(arena, total + 1);
     m_texts.allocate(scratch, length);
     m_textAt.allocate(scratch, total);
     size_t used = 0;
@@ -215,71 +216,77 @@ void CarTable::read(Reader& r, Arena& arena, Arena& scratch)
         rec.number = recno;
         rec.value = value;
         rec.key = key;
-        rec.length = len;
         rec.code = matchCode(std::string_view(text, len));
         m_textAt[i] = static_cast<uint32_t>(used);
         if (rec.code == matchLater) {
-            rec.textItems = static_cast<uint8_t>((len + 1) / 2);
             std::memcpy(m_texts.data() + used, text, len);
             used += len;
+            // The text's length waits in the record until compile.
+            rec.itemAt = len;
         }
     }
     for (size_t i = counts.size() - 1; i > 0; --i)
         counts[i] = counts[i - 1];
     counts[0] = 0;
     start = counts;
+    records[total] = CarRecord{};
 }
 
 void CarTable::compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals,
                        Arena& arena)
 {
     const size_t rowCount = start.size() - 1;
-    // Room for every condition of every record's list, and exactly its extra values.
+    const size_t total = records.size() - 1;
+    // Room for every condition of every record's list, its text and exactly its extra values.
     auto has = [](const CountedTable& t, long row) { return row >= 0 && static_cast<size_t>(row) + 1 < t.start.size(); };
-    size_t conditionCount = 0, extraCount = 0;
-    for (const CarRecord& rec : records) {
-        conditionCount += rec.textItems;
+    size_t room = 0;
+    for (size_t i = 0; i < total; ++i) {
+        const CarRecord& rec = records[i];
+        if (rec.code == matchLater)
+            room += 1 + (rec.itemAt + 1) / 2;
         if (has(carsEvals, rec.number))
-            conditionCount += static_cast<size_t>(carsEvals.count(rec.number));
+            room += static_cast<size_t>(carsEvals.count(rec.number));
         if (has(additional, rec.number))
-            extraCount += static_cast<size_t>(additional.count(rec.number));
+            room += static_cast<size_t>(additional.count(rec.number));
     }
-    testStart.allocate(arena, rowCount + 1);
-    extraStart.allocate(arena, rowCount + 1);
-    extras.allocate(arena, extraCount);
-    tests.allocate(arena, conditionCount);
-    size_t testCount = 0;
-    extraCount = 0;
+    itemStart.allocate(arena, rowCount + 1);
+    items.allocate(arena, room);
+    size_t at = 0;
     for (size_t row = 0; row < rowCount; ++row) {
-        testStart[row] = static_cast<uint32_t>(testCount);
-        extraStart[row] = static_cast<uint32_t>(extraCount);
+        itemStart[row] = static_cast<uint32_t>(at);
         for (uint32_t i = start[row]; i < start[row + 1]; ++i) {
             CarRecord& rec = records[i];
-            rec.tests = compileList(carsEvals, rec.number, evals, tests.data() + testCount);
-            if (rec.tests != badList)
-                testCount += rec.tests;
-            if (rec.textItems) {
-                char* const text = reinterpret_cast<char*>(tests.data() + testCount);
-                std::memcpy(text, m_texts.data() + m_textAt[i], rec.length);
-                if (rec.length % 2)
-                    text[rec.length] = '\0';
-                testCount += rec.textItems;
+            const size_t length = rec.itemAt;
+            rec.itemAt = static_cast<uint32_t>(at);
+            const uint16_t tests = compileList(carsEvals, rec.number, evals, items.data() + at);
+            if (tests == badList) {
+                rec.flags |= CarRecord::badTests;
+            } else {
+                rec.tests = static_cast<uint8_t>(tests);
+                at += tests;
+            }
+            if (rec.code == matchLater) {
+                items[at++] = ListItem{static_cast<uint16_t>(length)};
+                char* const text = reinterpret_cast<char*>(items.data() + at);
+                std::memcpy(text, m_texts.data() + m_textAt[i], length);
+                if (length % 2)
+                    text[length] = '\0';
+                at += (length + 1) / 2;
             }
             if (!has(additional, rec.number)) {
-                rec.extras = badList;
+                rec.flags |= CarRecord::badExtras;
                 continue;
             }
             int count = 0;
             const int16_t* values = additional.row(rec.number, count);
-            std::copy(values, values + count, extras.data() + extraCount);
-            extraCount += static_cast<size_t>(count);
-            rec.extras = static_cast<uint16_t>(count);
+            for (int k = 0; k < count; ++k)
+                items[at++] = ListItem{static_cast<uint16_t>(values[k])};
         }
     }
-    testStart[rowCount] = static_cast<uint32_t>(testCount);
-    extraStart[rowCount] = static_cast<uint32_t>(extraCount);
-    arena.shrinkLast(tests.data(), tests.size() * sizeof(ListItem), testCount * sizeof(ListItem));
-    tests.count = testCount;
+    itemStart[rowCount] = static_cast<uint32_t>(at);
+    records[total].itemAt = static_cast<uint32_t>(at);
+    arena.shrinkLast(items.data(), items.size() * sizeof(ListItem), at * sizeof(ListItem));
+    items.count = at;
     m_texts = {};
     m_textAt = {};
 }

@@ -91,8 +91,13 @@ struct ListItem {
 struct ConditionTable : CodedTable {
     static constexpr char first = '0';  // charMask: bit c - '0' for a character c from '0' to 'o'
     // Per row: bits 0-32 the VIN characters its text holds (bits of vinBits), bits 33-40
-    // its key code (0 for a row without one).
+    // its key code (0 for a row without one), and bit 63 always set: the bit that an
+    // empty buffer tests, for which every condition holds.
     Array<uint64_t> tests;
+    static constexpr unsigned emptyBit = 63;
+    // The bit for a buffer that no one bit stands for (longer than one character, or not a
+    // VIN character): its conditions are tested on their texts.
+    static constexpr uint8_t textBit = 0xFF;
 
     void read(Reader& r, Arena& arena);
     static uint64_t charMask(std::string_view text);
@@ -135,33 +140,32 @@ inline uint8_t matchCode(std::string_view text)
     return text.size() == 1 && c != 0 && c != matchLater ? static_cast<uint8_t>(c) : matchLater;
 }
 
-// A vehicle record with its condition list (tests) and extra values (extras) compiled
-// in, so that the records of a vehicle group and what they test lie together. A text
-// that its code does not stand for (code matchLater) follows the record's condition
-// list in textItems ListItems.
+// A vehicle record. Its condition list (CARS_EVALS over EVALS), its text when its code
+// does not stand for it (code matchLater), and its extra values (ADDITIONAL) are
+// compiled into ListItems that follow one another from itemAt to the next record's
+// itemAt, so that the records of a vehicle group and what they test lie together:
+// the list's items, then the text as one item of its length and (length + 1) / 2
+// items of its characters, then one item per extra value.
 struct CarRecord {
     int16_t number = 0;
     int16_t value = 0;
     uint8_t key = 0;
-    uint8_t code = 0;       // matchCode of the text
-    uint8_t length = 0;     // of the text
-    uint8_t textItems = 0;  // (length + 1) / 2 for the code matchLater, else 0
-    uint16_t tests = 0;     // ListItems of the CARS_EVALS row, or badList
-    uint16_t extras = 0;    // values of the ADDITIONAL row, or badList
+    uint8_t code = 0;     // matchCode of the text
+    uint8_t tests = 0;    // ListItems of the list (unless badTests)
+    uint8_t flags = 0;    // badTests: the list names a row outside its tables; badExtras: no ADDITIONAL row
+    uint32_t itemAt = 0;  // the first of its ListItems
 
-    // The record's ListItems: its condition list and its text.
-    uint32_t items() const { return (tests != badList ? tests : 0u) + textItems; }
+    static constexpr uint8_t badTests = 1, badExtras = 2;
+    size_t testCount() const { return flags & badTests ? 0 : tests; }
 };
 
-// The vehicle table (CARS): the records of every row, packed in row and record order;
-// the compiled condition lists and extra values follow the same order.
+// The vehicle table (CARS): the records of every row, packed in row and record order,
+// with one more record at the end that only says where the last one's items end.
 struct CarTable {
-    Array<uint32_t> start;       // rows + 2 entries: records of row r are [start[r], start[r + 1])
-    Array<uint32_t> testStart;   // rows + 1 entries: the first ListItem of row r's records; the end
-    Array<uint32_t> extraStart;  // rows + 1 entries: the first extra value of row r's records; the end
+    Array<uint32_t> start;      // rows + 2 entries: records of row r are [start[r], start[r + 1])
+    Array<uint32_t> itemStart;  // rows + 1 entries: the first ListItem of row r's records; the end
     Array<CarRecord> records;
-    Array<ListItem> tests;
-    Array<int16_t> extras;
+    Array<ListItem> items;
 
     // Reads the records; their texts wait in scratch for compile.
     void read(Reader& r, Arena& arena, Arena& scratch);
@@ -170,13 +174,25 @@ struct CarTable {
     void compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals,
                  Arena& arena);
     long rows() const { return static_cast<long>(start.size()) - 1; }
-    // Whether the text of a record with the code matchLater, whose ListItems begin at
-    // items, equals the buffer.
-    static bool textEquals(const CarRecord& rec, const ListItem* items, std::string_view buffer)
+    // The record at index i (one of a row, so that record i + 1 exists).
+    const ListItem* itemsOf(size_t i) const { return items.data() + records[i].itemAt; }
+    // Whether the text of record i, whose code is matchLater, equals the buffer.
+    bool textEquals(size_t i, std::string_view buffer) const
     {
-        return buffer.size() == rec.length &&
-               std::memcmp(items + (rec.tests != badList ? rec.tests : 0), buffer.data(), rec.length) == 0;
+        const ListItem* const text = itemsOf(i) + records[i].testCount();
+        return buffer.size() == text->condition && std::memcmp(text + 1, buffer.data(), buffer.size()) == 0;
     }
+    // The extra values of record i: count of them, or badList.
+    const ListItem* extrasOf(size_t i, size_t& count) const
+    {
+        const CarRecord& rec = records[i];
+        const ListItem* p = itemsOf(i) + rec.testCount();
+        if (rec.code == matchLater)
+            p += 1 + (p->condition + 1u) / 2u;
+        count = rec.flags & CarRecord::badExtras ? badList : static_cast<size_t>(items.data() + records[i + 1].itemAt - p);
+        return p;
+    }
+    static int16_t extra(ListItem item) { return static_cast<int16_t>(item.condition); }
 
 private:
     // Between read and compile: the texts kept (those with the code matchLater) and
@@ -186,9 +202,8 @@ private:
 };
 
 template <class Buffers>
-bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers)
+bool itemsHoldOnTexts(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers)
 {
-    // Conditions on one key code are alternatives; different key codes must all hold.
     const ListItem* const end = item + count;
     while (item != end) {
         uint64_t test = evals.tests[item->condition];
@@ -205,6 +220,28 @@ bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, 
                 break;
         }
         if (!held)
+            return false;
+    }
+    return true;
+}
+
+template <class Buffers>
+inline bool itemsHold(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers)
+{
+    // Conditions on one key code are alternatives; different key codes must all hold.
+    // Usually each buffer is one character or none: one bit of each condition says.
+    const uint64_t* const tests = evals.tests.data();
+    const ListItem* const end = item + count;
+    for (const ListItem* p = item; p != end;) {
+        uint64_t test = tests[p->condition];
+        const uint8_t key = ConditionTable::key(test);
+        const unsigned bit = buffers.bit(key);
+        if (bit == ConditionTable::textBit)
+            return itemsHoldOnTexts(item, count, evals, buffers);
+        uint64_t held = test >> bit;
+        while (++p != end && ConditionTable::key(test = tests[p->condition]) == key)
+            held |= test >> bit;
+        if (!(held & 1u))
             return false;
     }
     return true;
