@@ -102,9 +102,16 @@ MaskLayout::MaskLayout(const std::string& mask)
     const size_t d = mask.find('d');
     yearPosition = d == std::string::npos ? -1 : static_cast<long>(d);
     size = mask.size();
+    std::vector<std::pair<uint8_t, uint8_t>> byKey;  // (key code, position)
     for (size_t p = 0; p < mask.size() && p < PositionBuffers::maxVin; ++p)
         byKey.emplace_back(static_cast<uint8_t>(mask[p]), static_cast<uint8_t>(p));
     std::stable_sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < byKey.size(); ++i) {
+        positions[i] = byKey[i].second;
+        if (runs.empty() || runs.back().key != byKey[i].first)
+            runs.push_back(Run{byKey[i].first, static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
+        ++runs.back().end;
+    }
 }
 
 bool DecoderState::readSystemFile()

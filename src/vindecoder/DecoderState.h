@@ -21,7 +21,12 @@ namespace nk {
 struct MaskLayout {
     long yearPosition = -1;  // the first "d", -1 without one
     size_t size = 0;
-    std::vector<std::pair<uint8_t, uint8_t>> byKey;  // (key code, position) of positions 0-16, by key code then position
+    // Positions 0-16 by key code, then position; each key code's run of them.
+    uint8_t positions[17] = {};
+    struct Run {
+        uint8_t key, first, end;
+    };
+    std::vector<Run> runs;
 
     explicit MaskLayout(const std::string& mask);
 };
@@ -58,25 +63,20 @@ public:
     {
         clear();
         uint8_t n = 0;
-        int previous = -1;
-        for (const auto& [key, position] : layout.byKey) {
-            if (position >= vin.size())
+        for (const MaskLayout::Run& run : layout.runs) {
+            // A key code's positions rise, so those inside the VIN come first.
+            const uint8_t start = n;
+            for (uint8_t i = run.first; i != run.end && layout.positions[i] < vin.size(); ++i)
+                m_chars[n++] = vin[layout.positions[i]];
+            if (n == start)
                 continue;
-            if (key != previous) {
-                m_start[key] = n;
-                m_used[m_usedCount++] = key;
-                previous = key;
-            }
-            m_chars[n++] = vin[position];
-            ++m_length[key];
-        }
-        for (size_t i = 0; i < m_usedCount; ++i) {
-            const uint8_t key = m_used[i];
+            const uint8_t key = run.key;
+            m_start[key] = start;
+            m_length[key] = static_cast<uint8_t>(n - start);
+            m_used[m_usedCount++] = key;
             m_code[key] = matchCode(get(key));
-            const uint8_t bit = vinBits.bit[static_cast<unsigned char>(m_chars[m_start[key]])];
-            m_bit[key] = m_length[key] == 0 ? ConditionTable::emptyBit
-                         : m_length[key] == 1 && bit != 0xFF ? bit
-                                                             : ConditionTable::textBit;
+            const uint8_t bit = vinBits.bit[static_cast<unsigned char>(m_chars[start])];
+            m_bit[key] = n - start == 1 && bit != 0xFF ? bit : ConditionTable::textBit;
         }
     }
 

@@ -51,6 +51,7 @@ void DecoderState::detail()
         candidates.resize(count);
     uint32_t* const found = candidates.data();
     size_t n = 0;
+#pragma GCC unroll 4
     for (size_t i = 0; i < count; ++i) {
         const CarRecord& r = records[i];
         found[n] = static_cast<uint32_t>(i);

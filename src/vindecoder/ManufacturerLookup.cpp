@@ -13,16 +13,22 @@ namespace {
 
 // Model year of a year character. The 30 codes run from 1980 to 2009 and again
 // from 2010 to 2039; a letter in the VIN's 7th position selects the later cycle.
-std::string modelYear(char code, char seventh)
+struct Year {
+    char digits[4];
+    std::string_view text() const { return std::string_view(digits, 4); }
+};
+
+Year modelYear(char code, char seventh)
 {
     static const char* const codes = "ABCDEFGHJKLMNPRSTVWXY123456789";
     const char* p = code ? std::strchr(codes, code) : nullptr;
-    if (!p)
-        return "1980";
-    int year = 1980 + static_cast<int>(p - codes);
-    if (std::isalpha(static_cast<unsigned char>(seventh)))
+    int year = p ? 1980 + static_cast<int>(p - codes) : 1980;
+    if (p && std::isalpha(static_cast<unsigned char>(seventh)))
         year += 30;
-    return std::to_string(year);
+    Year y{};
+    for (int i = 3; i >= 0; --i, year /= 10)
+        y.digits[i] = static_cast<char>('0' + year % 10);
+    return y;
 }
 
 } // namespace
@@ -88,6 +94,7 @@ bool DecoderState::lookup()
     bool found = false;
     const WmiEntry* chosen = nullptr;
     const MaskLayout* chosenLayout = nullptr;
+    const MaskLayout* filled = nullptr;
     // The entries of this WMI in index order, reached through the slots (built again
     // if a load that stopped part way left entries they do not hold).
     if (wmiIndexed != wmiIndex.size())
@@ -149,7 +156,11 @@ bool DecoderState::lookup()
             yearUnavailable = true;
             continue;
         }
-        buffers.fill(layout, vin);
+        // Entries with the same layout mask read the same buffers.
+        if (filled != &layout) {
+            buffers.fill(layout, vin);
+            filled = &layout;
+        }
         if (e.tests == badList)
             subscript();
         if (itemsHold(wmiTests.data() + e.testStart, e.tests, ds.evals, buffers)) {
@@ -172,7 +183,7 @@ bool DecoderState::lookup()
     addValue('h', buffers.get('h'));
     addValue('K', at(regions, e.region));
     const size_t dpos = static_cast<size_t>(chosenLayout->yearPosition);
-    addValue('d', modelYear(vin[dpos], vin.size() > 6 ? vin[6] : '\0'));
+    addValue('d', modelYear(vin[dpos], vin.size() > 6 ? vin[6] : '\0').text());
     addValue('Y', at(ds.manufactures, e.make));
     addValue('a', ds.allKeys.text(e.valueA));
     addValue('o', ds.allKeys.text(e.valueO));
@@ -243,7 +254,7 @@ bool DecoderState::wmiOnly()
     };
     all = wide(o2, o3, maker, 'Y') && all;
     all = wide(o3, o4, value, 'o') && all;
-    addValue('d', modelYear(vin.size() > 9 ? vin[9] : '\0', vin.size() > 6 ? vin[6] : '\0'));
+    addValue('d', modelYear(vin.size() > 9 ? vin[9] : '\0', vin.size() > 6 ? vin[6] : '\0').text());
     return all;
 }
 

@@ -49,8 +49,10 @@ void DecoderState::setVin(const std::string& text)
     while (b > a && std::isspace(static_cast<unsigned char>(text[b - 1])))
         --b;
     vin.assign(text, a, b - a);
+    // Capitals and digits, what a VIN usually holds, are their own upper case.
     for (char& c : vin)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 Norvik::Norvik() : Norvik(libraryFolder()) {}

@@ -39,14 +39,14 @@ bool DecoderState::characterTest() const
     if (vin.empty())
         return false;
     const char first = vin[0];
-    bool repeated = true;
+    bool allowed = true;
+    unsigned differs = 0;
     for (const char c : vin) {
-        if (!vinCharacters.allowed[static_cast<unsigned char>(c)])
-            return false;
-        repeated = repeated && c == first;
+        allowed &= vinCharacters.allowed[static_cast<unsigned char>(c)];
+        differs |= static_cast<unsigned char>(c ^ first);
     }
     // One digit repeated over the whole length.
-    return !(repeated && first >= '0' && first <= '9');
+    return allowed && !(differs == 0 && first >= '0' && first <= '9');
 }
 
 bool DecoderState::checkDigitTest()
