@@ -46,7 +46,9 @@ void DecoderState::detail()
 
     // First the records whose text may equal their key code's position buffer, without
     // a branch on the outcome (about one record in five matches, in no order a
-    // processor could predict); a text longer than one character is compared after.
+    // processor could predict). Equal texts have equal codes, and a text of the code
+    // matchLater (longer than one character, or one that is not kept as a code) can
+    // only equal a buffer of that code; such a text is compared in full after.
     if (candidates.size() < count)
         candidates.resize(count);
     uint32_t* const found = candidates.data();
@@ -55,7 +57,7 @@ void DecoderState::detail()
     for (size_t i = 0; i < count; ++i) {
         const CarRecord& r = records[i];
         found[n] = static_cast<uint32_t>(i);
-        n += (buffers.code(r.key) == r.code) | (r.code == matchLater);
+        n += buffers.code(r.key) == r.code;
     }
 
     // Then, in record order, those whose text equals and whose condition list holds
