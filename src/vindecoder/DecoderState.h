@@ -23,6 +23,8 @@ struct MaskLayout {
     size_t size = 0;
     // Positions 0-16 by key code, then position; each key code's run of them.
     uint8_t positions[17] = {};
+    uint8_t count = 0;  // of positions
+    size_t reach = 0;   // the last position + 1
     struct Run {
         uint8_t key, first, end;
     };
@@ -62,25 +64,38 @@ public:
     void fill(const MaskLayout& layout, std::string_view vin)
     {
         clear();
+        if (vin.size() >= layout.reach) {
+            // Every position of the layout is inside the VIN: each key code's buffer is its run.
+            for (uint8_t i = 0; i != layout.count; ++i)
+                m_chars[i] = vin[layout.positions[i]];
+            for (const MaskLayout::Run& run : layout.runs)
+                use(run.key, run.first, static_cast<uint8_t>(run.end - run.first));
+            return;
+        }
         uint8_t n = 0;
         for (const MaskLayout::Run& run : layout.runs) {
             // A key code's positions rise, so those inside the VIN come first.
             const uint8_t start = n;
             for (uint8_t i = run.first; i != run.end && layout.positions[i] < vin.size(); ++i)
                 m_chars[n++] = vin[layout.positions[i]];
-            if (n == start)
-                continue;
-            const uint8_t key = run.key;
-            m_start[key] = start;
-            m_length[key] = static_cast<uint8_t>(n - start);
-            m_used[m_usedCount++] = key;
-            m_code[key] = matchCode(get(key));
-            const uint8_t bit = vinBits.bit[static_cast<unsigned char>(m_chars[start])];
-            m_bit[key] = n - start == 1 && bit != 0xFF ? bit : ConditionTable::textBit;
+            if (n != start)
+                use(run.key, start, static_cast<uint8_t>(n - start));
         }
     }
 
 private:
+    // Makes the length characters from start the buffer of the key code.
+    void use(uint8_t key, uint8_t start, uint8_t length)
+    {
+        m_start[key] = start;
+        m_length[key] = length;
+        m_used[m_usedCount++] = key;
+        const auto c = static_cast<unsigned char>(m_chars[start]);
+        m_code[key] = length == 1 && c != 0 && c != matchLater ? c : matchLater;  // matchCode
+        const uint8_t bit = vinBits.bit[c];
+        m_bit[key] = length == 1 && bit != 0xFF ? bit : ConditionTable::textBit;
+    }
+
     char m_chars[maxVin] = {};
     uint8_t m_start[256];
     uint8_t m_length[256];
