@@ -245,6 +245,7 @@ void DecoderState::readDataFile(const fs::path& p, Arena& scratch)
         }
     }
     progress(title, 8);
+    const size_t firstEntry = wmiIndex.size();
     {
         const int16_t n = r.i16();
         if (n > 0 && wmiIndex.capacity() < wmiIndex.size() + static_cast<size_t>(n))
@@ -273,6 +274,14 @@ void DecoderState::readDataFile(const fs::path& p, Arena& scratch)
         }
     }
     d.cars.compile(carsEvals, additional, d.evals, tables);
+    for (size_t i = firstEntry; i < wmiIndex.size(); ++i)
+        if (WmiEntry& e = wmiIndex[i]; e.group >= 0 && e.group < d.cars.rows()) {
+            const auto g = static_cast<size_t>(e.group);
+            e.records = d.cars.start[g];
+            e.recordsEnd = d.cars.start[g + 1];
+            e.items = d.cars.itemStart[g];
+            e.itemsEnd = d.cars.itemStart[g + 1];
+        }
     threadData().names[static_cast<size_t>(number) - 1] = d.shortName;
     progress(title, 0);
 }

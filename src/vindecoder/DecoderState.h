@@ -228,7 +228,8 @@ struct DecoderState {
     bool characterTest() const;
     bool checkDigitTest();
     // DetailDecode.cpp
-    void prefetchGroup(const DataSet& ds, int16_t number) const;
+    // Asks for the records of the entry's vehicle group and what the detail decode reads with them.
+    void prefetchGroup(const DataSet& ds, const WmiEntry& e) const;
     void detail();
     // ExtensionStep.cpp
     void extensions(const DataSet& ds, int16_t record);

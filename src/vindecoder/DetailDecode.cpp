@@ -21,15 +21,17 @@ void prefetchRange(const void* begin, const void* end, size_t limit)
 
 } // namespace
 
-void DecoderState::prefetchGroup(const DataSet& ds, int16_t number) const
+void DecoderState::prefetchGroup(const DataSet& ds, const WmiEntry& e) const
 {
     const CarTable& cars = ds.cars;
-    if (number < 0 || number >= cars.rows())
+    if (e.recordsEnd > cars.records.size() || e.itemsEnd > cars.items.size() || e.group < 0 ||
+        e.group >= cars.rows())
         return;
-    const size_t row = static_cast<size_t>(number);
-    prefetchRange(cars.records.data() + cars.start[row], cars.records.data() + cars.start[row + 1], 1536);
-    if (row + 1 < cars.itemStart.size())
-        prefetchRange(cars.items.data() + cars.itemStart[row], cars.items.data() + cars.itemStart[row + 1], 768);
+    const auto row = static_cast<size_t>(e.group);
+    __builtin_prefetch(&cars.start[row]);
+    __builtin_prefetch(&cars.itemStart[row]);
+    prefetchRange(cars.records.data() + e.records, cars.records.data() + e.recordsEnd, 1536);
+    prefetchRange(cars.items.data() + e.items, cars.items.data() + e.itemsEnd, 768);
 }
 
 void DecoderState::detail()

@@ -156,6 +156,8 @@ bool DecoderState::lookup()
             yearUnavailable = true;
             continue;
         }
+        // Most often the first entry of the model year is the one.
+        prefetchGroup(ds, e);
         // Entries with the same layout mask read the same buffers.
         if (filled != &layout) {
             buffers.fill(layout, vin);
@@ -173,7 +175,6 @@ bool DecoderState::lookup()
         return found && yearUnavailable ? true : false;
     const WmiEntry& e = *chosen;
     DataSet& ds = data.set(e.dataSet);
-    prefetchGroup(ds, e.group);
     for (const int16_t v : {e.valueA, e.valueO})
         if (v >= 0 && static_cast<size_t>(v) < ds.allKeys.rows.size())
             __builtin_prefetch(&ds.allKeys.rows[static_cast<size_t>(v)]);

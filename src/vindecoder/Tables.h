@@ -260,6 +260,9 @@ struct WmiEntry {
     uint16_t tests = 0;     // the compiled WMI condition list: ListItems, or badList
     uint32_t testStart = 0;
     int dataSet = 0;
+    // Where the vehicle group's records and their items lie (none for a group the
+    // vehicle table does not have), to ask for them as soon as the entry may be the one.
+    uint32_t records = 0, recordsEnd = 0, items = 0, itemsEnd = 0;
 };
 
 // The first three characters as one number, for the sorted WMI index.
