@@ -174,7 +174,7 @@ struct CarTable {
     void compile(const CountedTable& carsEvals, const CountedTable& additional, const ConditionTable& evals,
                  Arena& arena);
     long rows() const { return static_cast<long>(start.size()) - 1; }
-    // The record at index i (one of a row, so that record i + 1 exists).
+    // The ListItems of record i (one of a row, so that record i + 1 exists).
     const ListItem* itemsOf(size_t i) const { return items.data() + records[i].itemAt; }
     // Whether the text of record i, whose code is matchLater, equals the buffer.
     bool textEquals(size_t i, std::string_view buffer) const
@@ -189,7 +189,8 @@ struct CarTable {
         const ListItem* p = itemsOf(i) + rec.testCount();
         if (rec.code == matchLater)
             p += 1 + (p->condition + 1u) / 2u;
-        count = rec.flags & CarRecord::badExtras ? badList : static_cast<size_t>(items.data() + records[i + 1].itemAt - p);
+        const ListItem* const end = items.data() + records[i + 1].itemAt;
+        count = rec.flags & CarRecord::badExtras ? badList : static_cast<size_t>(end - p);
         return p;
     }
     static int16_t extra(ListItem item) { return static_cast<int16_t>(item.condition); }
@@ -201,6 +202,7 @@ private:
     Array<uint32_t> m_textAt;
 };
 
+// itemsHold for buffers that one bit does not stand for: the conditions' texts are searched.
 template <class Buffers>
 bool itemsHoldOnTexts(const ListItem* item, size_t count, const ConditionTable& evals, const Buffers& buffers)
 {
