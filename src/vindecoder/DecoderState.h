@@ -170,7 +170,7 @@ struct DecoderState {
         std::string& r = results[key];
         if (r.empty()) {
             touch(key);
-            r.assign(value);
+            r.append(value);
         } else {
             r.append("; ").append(value);
         }

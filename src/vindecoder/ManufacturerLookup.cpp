@@ -125,20 +125,25 @@ bool DecoderState::lookup()
                           : static_cast<uint8_t>(bit);
     }
     const uint64_t* years = wmiYears.data() + (it - wmiOrder.data());
-    for (; it != last; ++it, ++years) {
-        // An entry of another model year, whose layout and data set are sound, only
-        // says that the WMI is known.
-        const uint64_t y = *years;
+    // An entry of another model year, whose layout and data set are sound, only says
+    // that the WMI is known.
+    const size_t setCount = std::min<size_t>(data.sets.size(), 254);
+    auto otherYear = [&](uint64_t y) {
         const size_t mask = (y >> 48) & 0xFF;
-        const size_t set = y >> 56;
-        if (mask < maskCount && yearBits[mask] != noBit && set - 1 < std::min<size_t>(data.sets.size(), 254)) {
-            const unsigned bit = yearBits[mask];
-            if (bit >= 64 || !((y >> bit) & 1u)) {
-                found = true;
-                data.current = static_cast<int>(set);
-                yearUnavailable = true;
-                continue;
-            }
+        const unsigned bit = mask < maskCount ? yearBits[mask] : noBit;
+        return bit != noBit && (y >> 56) - 1 < setCount && (bit >= 64 || !((y >> bit) & 1u));
+    };
+    for (; it != last; ++it, ++years) {
+        if (otherYear(*years)) {
+            const uint64_t* past = years + 1;
+            while (past != years + (last - it) && otherYear(*past))
+                ++past;
+            found = true;
+            data.current = static_cast<int>(past[-1] >> 56);
+            yearUnavailable = true;
+            it += past - years - 1;
+            years = past - 1;
+            continue;
         }
         const WmiEntry& e = wmiIndex[*it];
         found = true;

@@ -184,7 +184,10 @@ vdVINConstants Norvik::DecodeVIN(const std::string& vinNumber, std::string* deco
     s.decoded = false;
     s.badCheck = false;
     s.yearUnavailable = false;
-    s.error.ClearError();
+    // Most decodes follow one that recorded no error.
+    if (const NorvikError& e = s.error;
+        e.Flag() || e.Origin() || e.Number() || !e.Kind().empty() || !e.Description().empty())
+        s.error.ClearError();
     s.clearResults();
     s.setVin(vinNumber);
 
