@@ -107,7 +107,6 @@ MaskLayout::MaskLayout(const std::string& mask)
         byKey.emplace_back(static_cast<uint8_t>(mask[p]), static_cast<uint8_t>(p));
     std::stable_sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     count = static_cast<uint8_t>(byKey.size());
-    reach = byKey.size();
     for (size_t i = 0; i < byKey.size(); ++i) {
         positions[i] = byKey[i].second;
         if (runs.empty() || runs.back().key != byKey[i].first)

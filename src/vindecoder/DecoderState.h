@@ -23,8 +23,7 @@ struct MaskLayout {
     size_t size = 0;
     // Positions 0-16 by key code, then position; each key code's run of them.
     uint8_t positions[17] = {};
-    uint8_t count = 0;  // of positions
-    size_t reach = 0;   // the last position + 1
+    uint8_t count = 0;  // of positions, which are 0 to count - 1
     struct Run {
         uint8_t key, first, end;
     };
@@ -64,7 +63,7 @@ public:
     void fill(const MaskLayout& layout, std::string_view vin)
     {
         clear();
-        if (vin.size() >= layout.reach) {
+        if (vin.size() >= layout.count) {
             // Every position of the layout is inside the VIN: each key code's buffer is its run.
             for (uint8_t i = 0; i != layout.count; ++i)
                 m_chars[i] = vin[layout.positions[i]];
@@ -90,9 +89,8 @@ private:
         m_start[key] = start;
         m_length[key] = length;
         m_used[m_usedCount++] = key;
-        const auto c = static_cast<unsigned char>(m_chars[start]);
-        m_code[key] = length == 1 && c != 0 && c != matchLater ? c : matchLater;  // matchCode
-        const uint8_t bit = vinBits.bit[c];
+        m_code[key] = matchCode(std::string_view(m_chars + start, length));
+        const uint8_t bit = vinBits.bit[static_cast<unsigned char>(m_chars[start])];
         m_bit[key] = length == 1 && bit != 0xFF ? bit : ConditionTable::textBit;
     }
 
