@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "FileModes.h"
 #include "common/VbText.h"
 
 #include <QAtomicInteger>
@@ -85,6 +86,10 @@ Database::Database(const QString& path, Open mode) : m_path(path)
     if (mode == Open::Existing && !QFileInfo::exists(path))
         throw Error(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path), QStringLiteral("Database"),
                     Error::Category::Database);
+    // A new file starts owner and group only: the databases hold payment and
+    // Social Security numbers.
+    if (mode == Open::Create && !QFileInfo::exists(path))
+        filemode::createSecretFile(path);
     m_name = QStringLiteral("vk-%1").arg(++g_connectionCounter);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
