@@ -518,6 +518,15 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
     std::optional<QString> messagesPath;
     QStringList answers;
     QDateTime now = QDateTime::currentDateTime();
+    bool jsonOutput = false;
+    // With --format json a failure is also an object on standard output.
+    auto jsonError = [&](const QString& text) {
+        if (!jsonOutput)
+            return;
+        OrderedJson o;
+        o.add(QStringLiteral("error"), text);
+        out << o.text() << Qt::endl;
+    };
     try {
         // The global options may stand before or after the command; a "--" ends them.
         const QStringList global = {QStringLiteral("--settings"), QStringLiteral("--today"), QStringLiteral("--app"),
@@ -564,7 +573,6 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             throw UsageError{QStringLiteral("no command given")};
         const QString command = args.takeAt(at);
         // A command that prints JSON keeps standard output for it alone.
-        bool jsonOutput = false;
         for (int i = 0; i + 1 < args.size() && args[i] != QLatin1String("--"); ++i)
             if (args[i] == QLatin1String("--format") && args[i + 1] == QLatin1String("json"))
                 jsonOutput = true;
@@ -660,9 +668,11 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
     } catch (const UsageError& e) {
         err << "velkora-cli: " << e.text << "\n" << kUsage;
         err.flush();
+        jsonError(e.text);
         return 2;
     } catch (const Error& e) {
         err << "velkora-cli: " << e.description() << Qt::endl;
+        jsonError(e.description());
         return 1;
     }
 }

@@ -65,7 +65,7 @@ QString Args::required(const QString& name) const
 Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream& out, QTextStream& err,
                  bool jsonOutput)
     : clock(now), settings(settingsPath, QCoreApplication::applicationDirPath()), trace(prompter, clock),
-      ctx(settings, clock, prompter, trace)
+      ctx(settings, clock, prompter, trace), err(err)
 {
     ctx.programFolder = QCoreApplication::applicationDirPath();
     trace.start();
@@ -73,6 +73,11 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
     trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
     trace.applyMode(ErrorTrace::modeFromSettings(settings));
     trace.setSilent(true);
+    // The log keeps the whole report; whoever runs the command sees the reason.
+    trace.setObserver([&err](const ErrorReport& r) {
+        err << "velkora-cli: " << r.module << '.' << r.procedure.section(QLatin1Char(' '), -1) << ": "
+            << oneLine(r.description).trimmed() << Qt::endl;
+    });
     prompter.echo = [&out, &err, jsonOutput](const ScriptedPrompter::Record& r) {
         if (r.kind != ScriptedPrompter::Kind::Message)
             return;

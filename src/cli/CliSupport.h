@@ -57,6 +57,8 @@ struct Session {
     SettingsStore settings;
     ErrorTrace trace;
     AppContext ctx;
+    // Standard error: the reason of every failure goes there.
+    QTextStream& err;
 
     // The texts of message boxes are echoed to out ("Error" boxes to err); with
     // jsonOutput all go to err, so that out holds only the command's JSON.

@@ -93,7 +93,12 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
         o.add(QStringLiteral("transid"), r.transId);
         o.addRaw(QStringLiteral("sent"), idArray(r.sent));
         o.addRaw(QStringLiteral("confirmed"), idArray(r.confirmed));
+        // Confirmed at the server, not marked here: kept in the journal.
+        if (!r.unstamped.empty())
+            o.addRaw(QStringLiteral("unstamped"), idArray(r.unstamped));
         o.add(QStringLiteral("message"), r.message);
+        if (!r.error.isEmpty())
+            o.add(QStringLiteral("error"), r.error);
         out << o.text() << Qt::endl;
     } else {
         auto list = [](const std::vector<long long>& v) {
@@ -105,10 +110,14 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
         out << "Transaction: " << (r.transId.isEmpty() ? QStringLiteral("(no reply)") : r.transId) << Qt::endl;
         out << "Sent: " << list(r.sent) << Qt::endl;
         out << "Confirmed: " << list(r.confirmed) << Qt::endl;
+        if (!r.unstamped.empty())
+            out << "Confirmed but not marked here: " << list(r.unstamped) << Qt::endl;
         if (!r.message.isEmpty())
             out << oneLine(r.message).trimmed() << Qt::endl;
     }
-    return r.completed ? 0 : 1;
+    if (!r.error.isEmpty())
+        s.err << "velkora-cli: " << oneLine(r.error).trimmed() << Qt::endl;
+    return r.succeeded() ? 0 : 1;
 }
 
 } // namespace vk::cli

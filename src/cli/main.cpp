@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "data/Database.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,10 @@ int main(int argc, char** argv)
             QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     }
+    // How long a statement waits for another copy's write lock (milliseconds); scripts
+    // that would rather fail fast than wait the default 30 seconds set it.
+    if (const int wait = qEnvironmentVariableIntValue("VELKORA_BUSY_TIMEOUT"); wait > 0)
+        vk::Database::setBusyTimeout(wait);
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(VK_VERSION_STRING));
     QTextStream out(stdout);

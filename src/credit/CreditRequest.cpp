@@ -278,16 +278,18 @@ void CreditRequest::close()
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Unload"));
     saveProfile();
     SettingsStore& s = m_ctx.settings();
-    Procedure::ignoreErrors([&] { s.save(kCredit, QStringLiteral("FontName"), m_font.name); });
-    Procedure::ignoreErrors([&] { s.save(kCredit, QStringLiteral("FontSize"), text::number(m_font.size)); });
-    Procedure::ignoreErrors([&] {
-        s.save(kCredit, QStringLiteral("FontBold"), m_font.bold ? QStringLiteral("True") : QStringLiteral("False"));
+    // A preference that cannot be stored is reported by the standard handler.
+    proc.run([&] {
+        bool ok = s.save(kCredit, QStringLiteral("FontName"), m_font.name);
+        ok = s.save(kCredit, QStringLiteral("FontSize"), text::number(m_font.size)) && ok;
+        ok = s.save(kCredit, QStringLiteral("FontBold"), m_font.bold ? QStringLiteral("True") : QStringLiteral("False")) && ok;
+        ok = s.save(kCredit, QStringLiteral("FontItalic"), m_font.italic ? QStringLiteral("True") : QStringLiteral("False")) &&
+             ok;
+        ok = s.save(kCredit, QStringLiteral("Auto Print"), m_autoPrint ? QStringLiteral("1") : QStringLiteral("0")) && ok;
+        if (!ok)
+            throw Error(err::FileAccess, QStringLiteral("The credit request's font and print settings could not be stored."),
+                        QString(), Error::Category::File);
     });
-    Procedure::ignoreErrors([&] {
-        s.save(kCredit, QStringLiteral("FontItalic"), m_font.italic ? QStringLiteral("True") : QStringLiteral("False"));
-    });
-    Procedure::ignoreErrors(
-        [&] { s.save(kCredit, QStringLiteral("Auto Print"), m_autoPrint ? QStringLiteral("1") : QStringLiteral("0")); });
 }
 
 } // namespace vk::credit

@@ -102,8 +102,10 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
         groupId = QStringLiteral("0");
     int running = wholeClass(ScriptValue::fromDouble(text::val(vClass))).value_or(0);
 
+    // Conditions that cannot be read throw: a rating without them would price the
+    // wrong class.
     QStringList conditions;
-    Procedure::ignoreErrors([&] {
+    {
         vk::Database prog(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         // A draft (stored while the tester rejected it) is kept but never run.
         const bool drafts = prog.fieldNames(QStringLiteral("Conditions")).contains(QLatin1String("Draft"));
@@ -113,7 +115,7 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
                                 {text::val(groupId)});
         while (q.next())
             conditions << text::str(q.value(0));
-    });
+    }
 
     auto mark = [&](const QString& item, int selected, int nc) {
         if (item == QLatin1String("0"))
@@ -170,12 +172,11 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
     if (groupId.trimmed().isEmpty())
         groupId = QStringLiteral("0");
 
-    std::unique_ptr<vk::Database> sales;
+    auto sales = std::make_unique<vk::Database>(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
     QSqlRecord deal;
     std::vector<AddOnMark> addOns;
     std::vector<QVariant> rowids;
-    Procedure::ignoreErrors([&] {
-        sales = std::make_unique<vk::Database>(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
+    {
         const auto rows = sales->rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {dealId});
         if (!rows.empty())
             deal = rows.front();
@@ -186,26 +187,23 @@ ConditionRunner::Outcome ConditionRunner::checkConditions(QString& vClass, QStri
             rowids.push_back(q.value(0));
             addOns.push_back({q.value(1).toDouble(), q.value(2).toInt(), q.value(3).toInt()});
         }
-    });
+    }
     const std::vector<AddOnMark> before = addOns;
 
     const Outcome out = checkConditions(vClass, groupId, deal, addOns, printConditions);
 
-    if (!sales)
-        return out;
+    // The marks are stored all together or not at all.
     std::unique_ptr<vk::Database::Transaction> tx;
     for (size_t i = 0; i < addOns.size(); ++i) {
         if (addOns[i].selected == before[i].selected && addOns[i].nc == before[i].nc)
             continue;
-        Procedure::ignoreErrors([&] {
-            if (!tx)
-                tx = std::make_unique<vk::Database::Transaction>(*sales);
-            sales->exec(QStringLiteral("UPDATE [AddOns] SET [Selected] = ?, [NC] = ? WHERE rowid = ?"),
-                        {addOns[i].selected, addOns[i].nc, rowids[i]});
-        });
+        if (!tx)
+            tx = std::make_unique<vk::Database::Transaction>(*sales);
+        sales->exec(QStringLiteral("UPDATE [AddOns] SET [Selected] = ?, [NC] = ? WHERE rowid = ?"),
+                    {addOns[i].selected, addOns[i].nc, rowids[i]});
     }
     if (tx)
-        Procedure::ignoreErrors([&] { tx->commit(); });
+        tx->commit();
     return out;
 }
 

@@ -385,8 +385,14 @@ void SaleEditor::getWarranty(bool conditionTrace)
         marks.push_back({static_cast<double>(r.id), r.selected, r.nc});
         marked.push_back(&r);
     }
-    const rules::ConditionRunner::Outcome outcome =
-        rules::ConditionRunner(m_ctx).checkConditions(vClass, groupArg, currentRecord(), marks, print);
+    rules::ConditionRunner::Outcome outcome;
+    try {
+        outcome = rules::ConditionRunner(m_ctx).checkConditions(vClass, groupArg, currentRecord(), marks, print);
+    } catch (const Error& e) {
+        // Without its conditions the class and the plans could be wrong.
+        failed(e);
+        return;
+    }
     for (size_t i = 0; i < marks.size(); ++i) {
         AddOnRow& r = *marked[i];
         if (r.selected != marks[i].selected || r.nc != marks[i].nc) {

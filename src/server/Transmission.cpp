@@ -1,6 +1,7 @@
 #include "Transmission.h"
 
 #include "CertificatePool.h"
+#include "ConfirmationJournal.h"
 #include "SoapClient.h"
 #include "UpdateCheck.h"
 #include "common/AppContext.h"
@@ -15,6 +16,8 @@
 #include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlRecord>
 #include <algorithm>
 
@@ -108,6 +111,11 @@ struct Transmission::Run {
     QHash<QString, QString> reply;     // the last reply's values
     std::vector<long long> sent;
     std::vector<long long> confirmed;
+    std::vector<long long> unstamped;  // confirmed at the server, not marked here
+    QSet<long long> held;              // in the journal already: never sent again
+    QString stampError;                // why a stamp failed
+    bool unrecorded = false;           // a confirmation is neither stamped nor journaled
+    QString error;                     // why the run stopped
     int selectedCount = 0;
     int sentCount = 0;
 
@@ -430,6 +438,7 @@ void Transmission::progress()
 
 namespace {
 
+// Throws when a record the request needs cannot be read.
 Values saleRecord(AppContext& ctx, Database& db, const QSqlRecord& deal)
 {
     auto v = [&](const char* name) { return deal.value(QLatin1String(name)); };
@@ -439,10 +448,19 @@ Values saleRecord(AppContext& ctx, Database& db, const QSqlRecord& deal)
         const auto rows = db.rows(sql, {id});
         return rows.empty() ? QSqlRecord() : rows[0];
     };
-    Procedure::ignoreErrors([&] { buyer = first(QStringLiteral("SELECT * FROM [Customers] WHERE [ID] = ?"), v("Buyer ID")); });
-    Procedure::ignoreErrors(
-        [&] { dealer = first(QStringLiteral("SELECT * FROM [Selling Dealers] WHERE [ID] = ?"), v("Dealer ID")); });
-    Procedure::ignoreErrors([&] { lien = first(QStringLiteral("SELECT * FROM [Lienholders] WHERE [ID] = ?"), v("Lien ID")); });
+    // A person that cannot be read must not go out as blank fields; one that is
+    // not on file (no lienholder, say) does.
+    auto lookup = [&](const char* what, const QString& sql, const QVariant& id) {
+        try {
+            return first(sql, id);
+        } catch (const Error& e) {
+            throw Error(e.number(), QStringLiteral("its %1 cannot be read: %2").arg(QLatin1String(what), e.description()),
+                        e.source(), e.category());
+        }
+    };
+    buyer = lookup("buyer", QStringLiteral("SELECT * FROM [Customers] WHERE [ID] = ?"), v("Buyer ID"));
+    dealer = lookup("selling dealer", QStringLiteral("SELECT * FROM [Selling Dealers] WHERE [ID] = ?"), v("Dealer ID"));
+    lien = lookup("lienholder", QStringLiteral("SELECT * FROM [Lienholders] WHERE [ID] = ?"), v("Lien ID"));
     auto of = [](const QSqlRecord& r, const char* name) { return text::str(r.value(QLatin1String(name))); };
 
     // The eleven contract codes joined; one missing code leaves the whole text empty.
@@ -510,7 +528,8 @@ Values saleRecord(AppContext& ctx, Database& db, const QSqlRecord& deal)
 }
 
 // Get_PmtInfo: the payment elements of the finance record; "NA" for each when
-// there is none, and none at all when a payment amount is missing.
+// there is none, and none at all when a payment amount is missing. A finance
+// database that cannot be read throws: the sale must not go out without them.
 Values paymentInfo(Database* fin, long long dealId)
 {
     static const char* const names[] = {"PI_Vendor", "PI_DownPay", "PI_Term", "PI_PmtAmt", "PI_PmtMethod", "PI_PmtType",
@@ -518,26 +537,47 @@ Values paymentInfo(Database* fin, long long dealId)
     static const char* const fields[] = {"Vendor",  "DownPay", "Term",     "PmtAmt",   "PmtMethod", "PmtType",
                                          "Card#",   "CardExp", "BankName", "Routing#", "ChkAcct#"};
     Values out;
-    Procedure::ignoreErrors([&] {
-        const auto rows = !fin ? std::vector<QSqlRecord>() : fin->rows(QStringLiteral("SELECT * FROM [Finance] WHERE [DealID] = ? LIMIT 1"), {dealId});
-        if (rows.empty()) {
-            for (const char* n : names)
-                out.push_back({QLatin1String(n), QStringLiteral("NA")});
-            return;
+    std::vector<QSqlRecord> rows;
+    if (fin) {
+        try {
+            rows = fin->rows(QStringLiteral("SELECT * FROM [Finance] WHERE [DealID] = ? LIMIT 1"), {dealId});
+        } catch (const Error& e) {
+            throw Error(e.number(), QStringLiteral("its payment details cannot be read: %1").arg(e.description()),
+                        e.source(), e.category());
         }
-        const QSqlRecord& r = rows[0];
-        for (const char* f : {"DownPay", "Term", "PmtAmt"})
-            if (r.value(QLatin1String(f)).isNull())
-                return;
-        for (size_t i = 0; i < std::size(names); ++i) {
-            const QVariant value = r.value(QLatin1String(fields[i]));
-            if (value.isNull())
-                continue;
-            const bool numeric = i >= 1 && i <= 3;
-            out.push_back({QLatin1String(names[i]), numeric ? numberText(value) : text::str(value)});
-        }
-    });
+    }
+    if (rows.empty()) {
+        for (const char* n : names)
+            out.push_back({QLatin1String(n), QStringLiteral("NA")});
+        return out;
+    }
+    const QSqlRecord& r = rows[0];
+    for (const char* f : {"DownPay", "Term", "PmtAmt"})
+        if (r.value(QLatin1String(f)).isNull())
+            return out;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const QVariant value = r.value(QLatin1String(fields[i]));
+        if (value.isNull())
+            continue;
+        const bool numeric = i >= 1 && i <= 3;
+        out.push_back({QLatin1String(names[i]), numeric ? numberText(value) : text::str(value)});
+    }
     return out;
+}
+
+// The finance database of the folder; null when the folder has none (no sale has
+// payment details). One that exists and cannot be opened throws.
+std::unique_ptr<Database> openFinance(const AppContext& ctx)
+{
+    const QString path = dbfile::path(ctx.dbFolder, DbFile::Finance);
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    try {
+        return std::make_unique<Database>(path);
+    } catch (const Error& e) {
+        throw Error(e.number(), QStringLiteral("its payment details cannot be read: %1").arg(e.description()),
+                    e.source(), e.category());
+    }
 }
 
 } // namespace
@@ -548,7 +588,35 @@ TransmitResult Transmission::send()
     TransmitResult result;
     Prompter& ui = m_ctx.prompter();
     m_focusRow = -1;
-    proc.run([&] {
+    auto warnUnstamped = [&](const std::vector<long long>& ids, const QString& transIds, const QString& reason,
+                             bool journaled) {
+        ui.setBusy(false);
+        ui.message(unstampedMessage(m_type, ids, transIds, reason, journaled), QStringLiteral("Unable To Update"),
+                   MsgIcon::Critical, MsgButtons::Ok);
+    };
+    const bool ran = proc.run([&] {
+        Run run(m_ctx);
+        // Confirmations an earlier run could not stamp are stamped first; those
+        // that still cannot be are never sent again.
+        const JournalReplay replay = replayConfirmations(m_ctx);
+        if (!replay.remaining.empty()) {
+            std::vector<long long> ids;
+            QStringList transIds;
+            for (const ConfirmedRecord& r : replay.remaining) {
+                if (r.type != m_type)
+                    continue;
+                run.held.insert(r.id);
+                ids.push_back(r.id);
+                if (!transIds.contains(QString::number(r.transId)))
+                    transIds << QString::number(r.transId);
+            }
+            if (!ids.empty()) {
+                result.unstamped = ids;
+                warnUnstamped(ids, transIds.join(QStringLiteral(", ")), replay.error, true);
+            }
+        }
+        if (!replay.stamped.empty())
+            buildList();
         CertificatePool pool(m_ctx);
         // In Process mode the computer has no Internet access: no server is asked.
         const bool needBlock = !processMode() && pool.needsBlock();
@@ -566,7 +634,6 @@ TransmitResult Transmission::send()
                        QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
             return;
         }
-        Run run(m_ctx);
         if (needBlock) {
             pool.getCertificates(run.client, [&](const QString& msg) {
                 m_progressText = msg;
@@ -584,6 +651,16 @@ TransmitResult Transmission::send()
             completed = sendPhase(run);
             if (completed) {
                 confirmPhase(run);
+                if (!run.unstamped.empty()) {
+                    warnUnstamped(run.unstamped, run.transId, run.stampError, !run.unrecorded);
+                    for (long long id : run.unstamped)
+                        if (std::find(result.unstamped.begin(), result.unstamped.end(), id) == result.unstamped.end())
+                            result.unstamped.push_back(id);
+                    run.error = QStringLiteral("%1 confirmed record(s) could not be marked here: %2")
+                                    .arg(run.unstamped.size())
+                                    .arg(run.stampError);
+                }
+                // The count is of the records marked here, not of those the server took.
                 const QString text =
                     QString::number(run.sentCount) +
                     (m_type == TransType::Sales ? QStringLiteral(" Record(s) Successfully Transmitted To The Server!\r\n\r\n")
@@ -591,8 +668,17 @@ TransmitResult Transmission::send()
                 ui.setBusy(false);
                 ui.message(text, QStringLiteral("Transmission Completed"), MsgIcon::Information, MsgButtons::Ok);
                 result.message = text;
-                if (printInvoice)
-                    Procedure::ignoreErrors([&] { printInvoice(m_type, m_windowTransId); });
+                if (printInvoice) {
+                    try {
+                        printInvoice(m_type, m_windowTransId);
+                    } catch (const Error& e) {
+                        proc.report(e);
+                        if (run.error.isEmpty())
+                            run.error = QStringLiteral("The invoice could not be printed: ") + e.description();
+                        ui.message(QStringLiteral("The invoice could not be printed: ") + e.description(),
+                                   QStringLiteral("Print Invoice"), MsgIcon::Critical, MsgButtons::Ok);
+                    }
+                }
             }
             // The data check follows every run that sent records.
             if (!processMode() && !run.sent.empty())
@@ -604,8 +690,11 @@ TransmitResult Transmission::send()
         result.transId = run.transId;
         result.sent = run.sent;
         result.confirmed = run.confirmed;
+        result.error = run.error;
         result.completed = completed;
     });
+    if (!ran && result.error.isEmpty())
+        result.error = proc.lastError();
     m_progressValue = 0;
     m_progressText = QStringLiteral("Ready");
     m_statusCaption = QStringLiteral("Status");
@@ -643,54 +732,46 @@ bool Transmission::sendPhase(Run& run)
                                       QStringLiteral(" from [Deal] Where [Selected] <> 0 order by [ID] asc"));
         }
         progress();
+        // Every request is put together before the first goes out: a sale whose
+        // people, add-ons or payment details cannot be read stops the run with
+        // nothing sent, rather than going out with those fields blank.
+        std::vector<std::pair<long long, Values>> bodies;
+        {
+            Database db(salesPath(m_ctx));
+            long long current = 0;
+            try {
+                std::unique_ptr<Database> fin;
+                if (sales)
+                    fin = openFinance(m_ctx);
+                for (const TransRow& row : m_rows) {
+                    if (!row.selected() || run.held.contains(row.id))
+                        continue;
+                    current = row.id;
+                    const auto deals = db.rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {row.id});
+                    if (deals.empty())
+                        continue;
+                    bodies.push_back({row.id, recordRequest(db, fin.get(), deals[0], version, run.selectedCount)});
+                }
+            } catch (const Error& e) {
+                const QString why = current > 0 ? QStringLiteral("Sale %1 cannot be sent: %2").arg(current).arg(e.description())
+                                                : e.description();
+                proc.report(Error(e.number(), why, e.source(), e.category()));
+                run.error = why;
+                m_ctx.prompter().setBusy(false);
+                m_ctx.prompter().message(why + QStringLiteral("\r\n\r\nNo record was sent."),
+                                         QStringLiteral("Unable To Transmit"), MsgIcon::Critical, MsgButtons::Ok);
+                return false;
+            }
+        }
         QString nextTransId = QStringLiteral("0");
         int done = 0;
         bool restart = false;
-        Database db(salesPath(m_ctx));
-        std::unique_ptr<Database> fin;
-        if (sales)
-            Procedure::ignoreErrors([&] { fin = std::make_unique<Database>(dbfile::path(m_ctx.dbFolder, DbFile::Finance)); });
-        const std::vector<TransRow> rows = m_rows;
-        for (const TransRow& row : rows) {
-            if (!row.selected())
-                continue;
+        for (const auto& [id, body] : bodies) {
             Values request;
-            const auto deals = db.rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {row.id});
-            if (deals.empty())
-                continue;
-            const QSqlRecord& deal = deals[0];
             request.push_back({QStringLiteral("UserName"), account.userName});
             request.push_back({QStringLiteral("UserID"), account.userId});
             request.push_back({QStringLiteral("TransID"), nextTransId});
-            if (sales) {
-                request += saleRecord(m_ctx, db, deal);
-                request.push_back({QStringLiteral("ProgVersion"), version});
-                request.push_back({QStringLiteral("RecordCount"), QString::number(run.selectedCount)});
-                Currency cost, sell;
-                Procedure::ignoreErrors([&] {
-                    const QVariantList ids = {row.id, deal.value(QStringLiteral("GroupID"))};
-                    cost = Currency::fromVariant(db.scalar(QStringLiteral("SELECT Sum([Cost]) FROM [AddOns] WHERE [DealID] = ? "
-                                                                          "AND [NC] = 0 AND [Selected] <> 0 AND [GroupID] = ?"),
-                                                           ids));
-                    sell = Currency::fromVariant(db.scalar(QStringLiteral("SELECT Sum([Amount]) FROM [AddOns] WHERE [DealID] = ? "
-                                                                          "AND [NC] = 0 AND [Selected] <> 0 AND [GroupID] = ?"),
-                                                           ids));
-                });
-                request.push_back({QStringLiteral("AddOnCost"), amountText(cost)});
-                request.push_back({QStringLiteral("AddOnSell"), amountText(sell)});
-                request += paymentInfo(fin.get(), row.id);
-            } else {
-                QString customer;
-                Procedure::ignoreErrors([&] {
-                    customer = text::str(db.scalar(QStringLiteral("SELECT [Last Name] FROM [Customers] WHERE [ID] = ?"),
-                                                   {deal.value(QStringLiteral("Buyer ID"))}));
-                });
-                request.push_back({QStringLiteral("AgreementNO"), text::str(deal.value(QStringLiteral("Warranty Certificate")))});
-                request.push_back({QStringLiteral("CarMiles"), numberText(deal.value(QStringLiteral("Car_Miles")))});
-                request.push_back({QStringLiteral("Reason"), text::str(deal.value(QStringLiteral("Cancellation Reason")))});
-                request.push_back({QStringLiteral("Customer"), customer});
-                request.push_back({QStringLiteral("CancelDate"), text::getStringDate(deal.value(QStringLiteral("Cancellation Date")))});
-            }
+            request += body;
             const CallResult reply = run.client.call(url, method, request);
             reply.applyTo(run.reply);
             if (reply.failure && run.client.showLocalError(*reply.failure) != MsgAnswer::Retry)
@@ -715,11 +796,54 @@ bool Transmission::sendPhase(Run& run)
                 break;
             }
             if (!reply.failure)
-                run.markSent(row.id);
+                run.markSent(id);
         }
         if (!restart)
             return true;
     }
+}
+
+Values Transmission::recordRequest(Database& db, Database* fin, const QSqlRecord& deal, const QString& version,
+                                 int recordCount)
+{
+    Values request;
+    const QVariant id = deal.value(QStringLiteral("ID"));
+    if (m_type == TransType::Sales) {
+        request += saleRecord(m_ctx, db, deal);
+        request.push_back({QStringLiteral("ProgVersion"), version});
+        request.push_back({QStringLiteral("RecordCount"), QString::number(recordCount)});
+        Currency cost, sell;
+        try {
+            const QVariantList ids = {id, deal.value(QStringLiteral("GroupID"))};
+            cost = Currency::fromVariant(db.scalar(QStringLiteral("SELECT Sum([Cost]) FROM [AddOns] WHERE [DealID] = ? "
+                                                                  "AND [NC] = 0 AND [Selected] <> 0 AND [GroupID] = ?"),
+                                                   ids));
+            sell = Currency::fromVariant(db.scalar(QStringLiteral("SELECT Sum([Amount]) FROM [AddOns] WHERE [DealID] = ? "
+                                                                  "AND [NC] = 0 AND [Selected] <> 0 AND [GroupID] = ?"),
+                                                   ids));
+        } catch (const Error& e) {
+            throw Error(e.number(), QStringLiteral("its add-ons cannot be read: %1").arg(e.description()), e.source(),
+                        e.category());
+        }
+        request.push_back({QStringLiteral("AddOnCost"), amountText(cost)});
+        request.push_back({QStringLiteral("AddOnSell"), amountText(sell)});
+        request += paymentInfo(fin, id.toLongLong());
+    } else {
+        QString customer;
+        try {
+            customer = text::str(db.scalar(QStringLiteral("SELECT [Last Name] FROM [Customers] WHERE [ID] = ?"),
+                                           {deal.value(QStringLiteral("Buyer ID"))}));
+        } catch (const Error& e) {
+            throw Error(e.number(), QStringLiteral("its buyer cannot be read: %1").arg(e.description()), e.source(),
+                        e.category());
+        }
+        request.push_back({QStringLiteral("AgreementNO"), text::str(deal.value(QStringLiteral("Warranty Certificate")))});
+        request.push_back({QStringLiteral("CarMiles"), numberText(deal.value(QStringLiteral("Car_Miles")))});
+        request.push_back({QStringLiteral("Reason"), text::str(deal.value(QStringLiteral("Cancellation Reason")))});
+        request.push_back({QStringLiteral("Customer"), customer});
+        request.push_back({QStringLiteral("CancelDate"), text::getStringDate(deal.value(QStringLiteral("Cancellation Date")))});
+    }
+    return request;
 }
 
 void Transmission::confirmPhase(Run& run)
@@ -730,62 +854,112 @@ void Transmission::confirmPhase(Run& run)
     if (m_rows.empty())
         return;
     const QDate today = m_ctx.clock().today();
+    ConfirmationJournal journal(m_ctx.dbFolder);
+    std::vector<ConfirmedRecord> journaled;
     // One transaction per record: a confirmed record is stamped at once, and a run
-    // that stops half-way leaves every other record as it was.
+    // that stops half-way leaves every other record as it was. A record counts only
+    // once its stamp committed; before the stamp is tried the confirmation is in
+    // the journal, so a stamp that fails is done by the next run or start-up.
     std::unique_ptr<Database> db;
-    Procedure::ignoreErrors([&] { db = std::make_unique<Database>(salesPath(m_ctx)); });
-    auto stamp = [&](long long id, const QString& transId) {
-        Procedure::ignoreErrors([&] {
-            if (!db)
-                return;
-            Database::Transaction tx(*db);
-            if (sales)
-                db->exec(QStringLiteral("UPDATE [Deal] SET [TransID] = ?, [TransDate] = ?, [Selected] = 0 WHERE [ID] = ?"),
-                        {transId.toLongLong(), today, id});
-            else
-                db->exec(QStringLiteral("UPDATE [Deal] SET [Cancelled] = -1, [Cancellation Date] = ?, [Selected] = 0, "
-                                       "[CTransID] = ? WHERE [ID] = ?"),
-                        {today, transId.toLongLong(), id});
-            tx.commit();
+    bool stamping = true;
+    auto fail = [&](const Error& e) {
+        proc.report(e);
+        if (run.stampError.isEmpty())
+            run.stampError = e.description();
+    };
+    auto record = [&](long long id, const QString& transId) {
+        const ConfirmedRecord entry{m_type, id, transId.toLongLong(), today};
+        bool kept = false;
+        try {
+            journal.append(entry);
+            journaled.push_back(entry);
+            kept = true;
+        } catch (const Error& e) {
+            fail(e);
+        }
+        bool stamped = false;
+        if (stamping) {
+            try {
+                if (!db)
+                    db = std::make_unique<Database>(salesPath(m_ctx));
+                Database::Transaction tx(*db);
+                if (sales)
+                    db->exec(QStringLiteral("UPDATE [Deal] SET [TransID] = ?, [TransDate] = ?, [Selected] = 0 WHERE [ID] = ?"),
+                             {transId.toLongLong(), today, id});
+                else
+                    db->exec(QStringLiteral("UPDATE [Deal] SET [Cancelled] = -1, [Cancellation Date] = ?, [Selected] = 0, "
+                                            "[CTransID] = ? WHERE [ID] = ?"),
+                             {today, transId.toLongLong(), id});
+                tx.commit();
+                stamped = true;
+            } catch (const Error& e) {
+                // The rest of the run goes to the journal only: each further stamp
+                // would wait out the same lock or fail on the same disk.
+                fail(e);
+                stamping = false;
+            }
+        }
+        if (stamped) {
             run.confirmed.push_back(id);
-        });
+            ++run.sentCount;
+        } else {
+            run.unstamped.push_back(id);
+            if (!kept)
+                run.unrecorded = true;
+        }
+        return stamped || kept;
     };
     const std::vector<TransRow> rows = m_rows;
     if (processMode()) {
         const QString transId = newTransId();
         run.transId = transId;
         for (const TransRow& row : rows)
-            if (row.selected() && isTransId(transId)) {
-                stamp(row.id, transId);
-                ++run.sentCount;
-            }
+            if (row.selected() && !run.held.contains(row.id) && isTransId(transId) && !record(row.id, transId))
+                break;
         m_windowTransId = transId;
-        return;
-    }
-    m_windowTransId = run.transId;
-    m_progressMax = run.selectedCount;
-    m_progressValue = 0;
-    m_statusCaption = QStringLiteral("Confirming...");
-    progress();
-    const AccountIdentity account = getUserData(m_ctx);
-    for (const TransRow& row : rows) {
-        if (!row.selected())
-            continue;
-        const Values request = {{QStringLiteral("UserID"), account.userId},
-                                {QStringLiteral("TransID"), run.transId},
-                                {QStringLiteral("AgreementNO"), text::str(row.values[transcol::Certificate])},
-                                {QStringLiteral("Customer"), text::str(row.values[transcol::Customer])},
-                                {QStringLiteral("ConfirmType"), sales ? QStringLiteral("SALE") : QStringLiteral("CANCELLATION")}};
-        const CallResult reply = run.client.call(url, Method::SaleConfirmation, request);
-        // A record counts as confirmed only on a complete reply saying "YES" for a
-        // run that has a transaction number to stamp.
-        if (!reply.failure && reply.value(QStringLiteral("Confirmed")) == QLatin1String("YES") && isTransId(run.transId)) {
-            ++run.sentCount;
-            stamp(row.id, run.transId);
-        }
-        ++m_progressValue;
-        m_progressText = reply.value(QStringLiteral("ServerMSG"));
+    } else {
+        m_windowTransId = run.transId;
+        m_progressMax = run.selectedCount;
+        m_progressValue = 0;
+        m_statusCaption = QStringLiteral("Confirming...");
         progress();
+        const AccountIdentity account = getUserData(m_ctx);
+        for (const TransRow& row : rows) {
+            if (!row.selected() || run.held.contains(row.id))
+                continue;
+            const Values request = {{QStringLiteral("UserID"), account.userId},
+                                    {QStringLiteral("TransID"), run.transId},
+                                    {QStringLiteral("AgreementNO"), text::str(row.values[transcol::Certificate])},
+                                    {QStringLiteral("Customer"), text::str(row.values[transcol::Customer])},
+                                    {QStringLiteral("ConfirmType"), sales ? QStringLiteral("SALE") : QStringLiteral("CANCELLATION")}};
+            const CallResult reply = run.client.call(url, Method::SaleConfirmation, request);
+            ++m_progressValue;
+            m_progressText = reply.value(QStringLiteral("ServerMSG"));
+            // A record counts as confirmed only on a complete reply saying "YES" for a
+            // run that has a transaction number to stamp.
+            if (!reply.failure && reply.value(QStringLiteral("Confirmed")) == QLatin1String("YES") && isTransId(run.transId) &&
+                !record(row.id, run.transId)) {
+                // Neither stamped nor journaled: a further confirmation would be lost
+                // the same way. The rest stay picked and go out again next time.
+                progress();
+                break;
+            }
+            progress();
+        }
+    }
+    db.reset();
+    // What is stamped leaves the journal; what is not stays for the next pass.
+    std::vector<ConfirmedRecord> done;
+    for (const ConfirmedRecord& r : journaled)
+        if (std::find(run.confirmed.begin(), run.confirmed.end(), r.id) != run.confirmed.end())
+            done.push_back(r);
+    if (!done.empty()) {
+        try {
+            journal.drop(done);
+        } catch (const Error& e) {
+            // Harmless: the next pass finds these sales stamped and drops them.
+            proc.report(e);
+        }
     }
 }
 
@@ -810,12 +984,8 @@ bool checkQue(AppContext& ctx)
 
 bool isCancelled(AppContext& ctx, long long id)
 {
-    bool cancelled = false;
-    Procedure::ignoreErrors([&] {
-        Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
-        cancelled = text::val(text::str(db.scalar(QStringLiteral("SELECT [Cancelled] FROM [Deal] WHERE [ID] = ?"), {id}))) != 0;
-    });
-    return cancelled;
+    Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
+    return text::val(text::str(db.scalar(QStringLiteral("SELECT [Cancelled] FROM [Deal] WHERE [ID] = ?"), {id}))) != 0;
 }
 
 } // namespace vk::server

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoapMethod.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -10,8 +12,11 @@
 #include <memory>
 #include <vector>
 
+class QSqlRecord;
+
 namespace vk {
 class AppContext;
+class Database;
 }
 
 namespace vk::server {
@@ -49,8 +54,11 @@ struct TransmitResult {
     QString transId;                  // the run's transaction ID; empty when no reply came
     std::vector<long long> sent;      // records whose request the server accepted, once each
     std::vector<long long> confirmed; // records stamped as reported (or cancelled)
+    std::vector<long long> unstamped; // confirmed by the server but not marked here (kept in the journal)
     QString message;                  // the completion text; empty when none was shown
+    QString error;                    // why the run failed or stopped short; empty when it did not
     bool completed = false;           // false when a refusal, a Cancel or a check stopped it
+    bool succeeded() const { return completed && unstamped.empty() && error.isEmpty(); }
 };
 
 // frmTrans, "Host Communication": the list of finalized sales (or reported sales
@@ -141,6 +149,9 @@ public:
 private:
     struct Run;
     bool sendPhase(Run& run);
+    // The request of one sale after UserName, UserID and TransID; throws when a
+    // record it needs cannot be read.
+    Values recordRequest(Database& db, Database* fin, const QSqlRecord& deal, const QString& version, int recordCount);
     void confirmPhase(Run& run);
     bool chkReasons();
     void deselectAll();
@@ -167,7 +178,8 @@ private:
 // transmission window).
 bool checkQue(AppContext& ctx);
 
-// IsCancelled: the sale exists and its cancellation was confirmed.
+// IsCancelled: the sale exists and its cancellation was confirmed. Throws when
+// the sales database cannot be read.
 bool isCancelled(AppContext& ctx, long long id);
 
 } // namespace vk::server

@@ -139,11 +139,16 @@ bool ControlPanel::resetGroups()
 QStringList ControlPanel::groupRows() const
 {
     QStringList out;
-    Procedure::ignoreErrors([&] {
+    // A list that cannot be read says so rather than showing no groups.
+    Procedure proc(m_ctx.trace(), QStringLiteral("Icons"), QStringLiteral("Sub Get_Groups"));
+    const bool read = proc.run([&] {
         Database db(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         for (const QSqlRecord& r : db.rows(QStringLiteral("SELECT [ID], [Caption] FROM [Warr_Groups] ORDER BY [ID]")))
             out << r.value(0).toString() + QLatin1Char('\t') + r.value(1).toString();
     });
+    if (!read)
+        m_ctx.prompter().message(QStringLiteral("The warranty groups could not be read: ") + proc.lastError(),
+                                 QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
     return out;
 }
 

@@ -145,6 +145,8 @@ int ErrorTrace::report(const QString& module, const QString& procedure, const Er
     }
     if (m_writeToDisk)
         appendToLog(formatBlock(r, comment));
+    if (m_observer)
+        m_observer(r);
     m_reporting = false;
     return code;
 }

@@ -60,6 +60,10 @@ public:
     // (0 after "&Continue" or when silent, 5 after "&Break to").
     virtual int report(const QString& module, const QString& procedure, const Error& error);
 
+    // Called with every report after it was logged (the command line prints the
+    // reason on standard error); the description is already masked.
+    void setObserver(std::function<void(const ErrorReport&)> observer) { m_observer = std::move(observer); }
+
     // What ends the program after "&Break to"; by default the process ends at once.
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
     [[noreturn]] void endProgram();
@@ -82,6 +86,7 @@ private:
     QString m_programPath;
     QString m_version;
     std::function<void()> m_endProgram;
+    std::function<void(const ErrorReport&)> m_observer;
 };
 
 } // namespace vk

@@ -88,7 +88,13 @@ public:
         }
     }
 
-    int report(const Error& e) { return m_trace.report(m_module, m_procedure, e); }
+    int report(const Error& e)
+    {
+        m_lastError = e.description();
+        return m_trace.report(m_module, m_procedure, e);
+    }
+    // The description of the last error this procedure reported; empty when none.
+    const QString& lastError() const { return m_lastError; }
     const QString& module() const { return m_module; }
     const QString& procedure() const { return m_procedure; }
 
@@ -118,6 +124,7 @@ private:
     QString m_module;
     QString m_procedure;
     ArgsFn m_args;
+    QString m_lastError;
 };
 
 } // namespace vk

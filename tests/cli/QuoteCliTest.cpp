@@ -133,5 +133,10 @@ TEST_F(QuoteCli, MissingDataAndAHandEnteredClass)
     ASSERT_TRUE(p.waitForFinished(60000));
     rc = p.exitCode();
     EXPECT_EQ(rc, 1);
-    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    // The reason on standard error, and as the JSON's "error" text.
+    EXPECT_FALSE(p.readAllStandardError().trimmed().isEmpty());
+    const QJsonObject failed = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(failed.keys(), QStringList{QStringLiteral("error")});
+    EXPECT_TRUE(failed.value(QStringLiteral("error")).toString().contains(QStringLiteral("999")))
+        << failed.value(QStringLiteral("error")).toString().toStdString();
 }

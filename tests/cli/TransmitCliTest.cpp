@@ -3,7 +3,9 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +49,9 @@ struct TransmitCli : ::testing::Test {
                            QStringLiteral("--today"), QStringLiteral("2026-12-12")} +
                args;
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELKORA_BUSY_TIMEOUT"), QStringLiteral("300"));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(VK_CLI), args);
         EXPECT_TRUE(p.waitForStarted());
         pid = p.processId();
@@ -59,6 +64,24 @@ struct TransmitCli : ::testing::Test {
         return run(QStringList{QStringLiteral("--answer"), QStringLiteral("Yes"), QStringLiteral("transmit"),
                                QStringLiteral("--db"), folder, QStringLiteral("--format"), QStringLiteral("json")} +
                    more);
+    }
+    QJsonObject json(const Result& r)
+    {
+        return QJsonDocument::fromJson(r.out.trimmed().toUtf8()).object();
+    }
+    static QList<long long> ids(const QJsonValue& v)
+    {
+        QList<long long> out;
+        for (const QJsonValue& x : v.toArray())
+            out << x.toInteger();
+        return out;
+    }
+    int count(const QByteArray& method)
+    {
+        int n = 0;
+        for (const auto& r : server.requests())
+            n += r.envelopeMethod() == method;
+        return n;
     }
     QVariant deal(long long id, const char* field)
     {
@@ -158,6 +181,153 @@ TEST_F(TransmitCli, AKilledRunMarksOnlyConfirmedSales)
     r = transmit();
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\"confirmed\":[2,3]")));
+}
+
+// Another copy holds the write lock past the busy time-out when the server has
+// confirmed the sales: nothing is reported as done, the confirmations wait in the
+// journal, and the next run stamps them without sending them again.
+TEST_F(TransmitCli, AStampThatFailsIsReportedAndDoneByTheNextRunWithoutSendingAgain)
+{
+    const QString trigger = dir.filePath(QStringLiteral("lock-now")), ready = dir.filePath(QStringLiteral("locked"));
+    QProcess locker;
+    locker.start(QStringLiteral(VK_DB_LOCKER), {dbfile::path(folder, DbFile::Sales), trigger, ready});
+    ASSERT_TRUE(locker.waitForStarted());
+    admin.onConfirmation = [&](int n) {
+        if (n != 1)
+            return;
+        QFile(trigger).open(QIODevice::WriteOnly);
+        for (int i = 0; i < 1000 && !QFile::exists(ready); ++i)
+            QThread::msleep(10);
+    };
+    const QString boxes = dir.filePath(QStringLiteral("boxes.jsonl"));
+    Result r = transmit({QStringLiteral("--messages"), boxes});
+    locker.closeWriteChannel();
+    ASSERT_TRUE(locker.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(ready));
+
+    EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+    const QJsonObject o = json(r);
+    EXPECT_EQ(o.keys().size(), 6) << r.out.toStdString();
+    EXPECT_EQ(ids(o.value(QStringLiteral("sent"))), (QList<long long>{1, 2, 3}));
+    EXPECT_TRUE(ids(o.value(QStringLiteral("confirmed"))).isEmpty());
+    EXPECT_EQ(ids(o.value(QStringLiteral("unstamped"))), (QList<long long>{1, 2, 3}));
+    EXPECT_EQ(o.value(QStringLiteral("message")).toString(),
+              QStringLiteral("0 Record(s) Successfully Transmitted To The Server!\r\n\r\n"));
+    EXPECT_FALSE(o.value(QStringLiteral("error")).toString().isEmpty());
+    EXPECT_TRUE(r.out.indexOf(QStringLiteral("\"unstamped\"")) > r.out.indexOf(QStringLiteral("\"confirmed\"")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by another copy"))) << r.err.toStdString();
+    // The box names the sales the server has and this folder does not show.
+    QFile f(boxes);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    EXPECT_TRUE(log.contains("Unable To Update")) << log.toStdString();
+    EXPECT_TRUE(log.contains("ID# 1, 2, 3")) << log.toStdString();
+    for (long long id : {1, 2, 3})
+        EXPECT_EQ(deal(id, "TransID").toLongLong(), 0);
+    EXPECT_EQ(count("SaleConfirmation"), 3);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("Confirmed.jnl"))));
+
+    // The next run marks them from the journal and sends none of them again.
+    r = transmit();
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(count("WarrantySale"), 3);
+    EXPECT_EQ(count("SaleConfirmation"), 3);
+    for (long long id : {1, 2, 3}) {
+        EXPECT_EQ(deal(id, "TransID").toLongLong(), 5001);
+        EXPECT_EQ(deal(id, "TransDate").toString(), QStringLiteral("2026-12-12"));
+        EXPECT_EQ(deal(id, "Selected").toInt(), 0);
+    }
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Confirmed.jnl"))));
+}
+
+// A finance database that cannot be read stops the run before the first request:
+// no sale goes out with its payment details missing or "NA".
+TEST_F(TransmitCli, UnreadablePaymentDetailsStopTheRunBeforeAnythingIsSent)
+{
+    const QString fin = dbfile::path(folder, DbFile::Finance);
+    QFile original(fin);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray good = original.readAll();
+    original.close();
+    ASSERT_GE(good.size(), 4096);
+    const int page = 4096;
+    QByteArray garbagePage = good;
+    for (int i = page; i < 2 * page && i < garbagePage.size(); ++i)
+        garbagePage[i] = static_cast<char>((i * 7919) & 0xff);
+    QByteArray garbageHeader = good;
+    for (int i = 0; i < 100; ++i)
+        garbageHeader[i] = static_cast<char>(0xA5 ^ i);
+    const std::vector<std::pair<const char*, QByteArray>> damages = {
+        {"zero bytes", QByteArray()},
+        {"half a file", good.left(good.size() / 2)},
+        {"garbage header", garbageHeader},
+        {"garbage page", garbagePage},
+        {"text file", QByteArray("DealID,Vendor\n3,ACME\n")},
+    };
+    for (const auto& [name, bytes] : damages) {
+        SCOPED_TRACE(name);
+        QFile f(fin);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const int before = count("WarrantySale");
+        const Result r = transmit();
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(count("WarrantySale"), before) << "a sale went out";
+        EXPECT_TRUE(r.err.contains(QStringLiteral("payment details"))) << r.err.toStdString();
+        EXPECT_FALSE(json(r).value(QStringLiteral("error")).toString().isEmpty());
+        for (long long id : {1, 2, 3})
+            EXPECT_EQ(deal(id, "TransID").toLongLong(), 0);
+    }
+}
+
+// Killed at every disk flush of a run, then run again: every sale ends up stamped
+// and the server has confirmed each exactly once.
+TEST_F(TransmitCli, AKillAtAnyFlushNeitherLosesNorDoubleConfirmsASale)
+{
+    const QString pristine = dir.filePath(QStringLiteral("pristine"));
+    test::writeTransmitFolder(pristine);
+    int trials = 0;
+    for (int k = 1; k < 200; ++k) {
+        SCOPED_TRACE(k);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const QString& name : QDir(pristine).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(pristine).filePath(name), QDir(folder).filePath(name)));
+        admin.sales = 0;
+        admin.confirmations = 0;
+        server.clearRequests();
+        const QStringList cli = {QStringLiteral("--settings"), dir.filePath(QStringLiteral("settings.ini")),
+                                 QStringLiteral("--today"), QStringLiteral("2026-12-12"), QStringLiteral("--answer"),
+                                 QStringLiteral("Yes"), QStringLiteral("transmit"), QStringLiteral("--db"), folder};
+        QProcess p;
+        p.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                                      QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                                      QStringLiteral("trace=fdatasync"), QStringLiteral("-e"),
+                                                      QStringLiteral("inject=fdatasync:signal=KILL:when=%1").arg(k),
+                                                      QStringLiteral(VK_CLI)} +
+                                              cli);
+        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const Result again = transmit();
+        EXPECT_EQ(again.rc, 0) << again.err.toStdString();
+        QMap<QByteArray, int> yes;
+        for (const auto& r : server.requests())
+            if (r.envelopeMethod() == "SaleConfirmation")
+                ++yes[r.element("AgreementNO")];
+        for (const QByteArray& agreement : {QByteArray("000101"), QByteArray("000102"), QByteArray("000103")})
+            EXPECT_EQ(yes.value(agreement), 1) << agreement.toStdString();
+        for (long long id : {1, 2, 3})
+            EXPECT_GT(deal(id, "TransID").toLongLong(), 0);
+        Database db(dbfile::path(folder, DbFile::Sales));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Confirmed.jnl"))));
+        ++trials;
+        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            break;  // the run got past its last flush
+    }
+    EXPECT_GT(trials, 5);
+    std::printf("[          ] %d kill points\n", trials - 1);
 }
 
 } // namespace

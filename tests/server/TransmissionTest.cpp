@@ -379,3 +379,68 @@ TEST_F(TransmissionTest, ACrucialUpdateStartsTheUpdaterOnYes)
 }
 
 } // namespace
+
+namespace {
+
+// A person or add-on that cannot be read must not go out as blank elements: the
+// run stops before the first request and names the sale.
+TEST_F(TransmissionTest, AnUnreadableLookupStopsTheRunBeforeAnythingIsSent)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"Customers", "its buyer cannot be read"},
+        {"Selling Dealers", "its selling dealer cannot be read"},
+        {"Lienholders", "its lienholder cannot be read"},
+        {"AddOns", "its add-ons cannot be read"},
+    };
+    for (const auto& [table, reason] : cases) {
+        SCOPED_TRACE(table);
+        sales().exec(QStringLiteral("ALTER TABLE [%1] RENAME TO [Moved]").arg(QLatin1String(table)));
+        const TransmitResult r = send();
+        EXPECT_FALSE(r.completed);
+        EXPECT_TRUE(r.error.startsWith(QStringLiteral("Sale 1 cannot be sent: ") + QLatin1String(reason)))
+            << r.error.toStdString();
+        EXPECT_TRUE(requestsOf("WarrantySale").isEmpty());
+        EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).back().title, QStringLiteral("Unable To Transmit"));
+        EXPECT_EQ(dealValue(1, "TransID").toLongLong(), 0);
+        sales().exec(QStringLiteral("ALTER TABLE [Moved] RENAME TO [%1]").arg(QLatin1String(table)));
+    }
+}
+
+// A cancellation the server confirmed while another copy holds the lock waits in
+// the journal; the next run marks it cancelled without sending it again.
+TEST_F(TransmissionTest, AConfirmedCancellationThatCannotBeStampedIsStampedByTheNextRun)
+{
+    Database::setBusyTimeout(100);
+    Transmission t(*env.ctx);
+    t.load();
+    t.setType(TransType::Cancellations);
+    ASSERT_TRUE(t.setValue(4, transcol::Selected, true));
+    ASSERT_TRUE(t.setValue(4, transcol::Reason, QStringLiteral("CUSTOMER REQUEST")));
+    TransmitResult r;
+    {
+        Database other(dbfile::path(env.dbFolder(), DbFile::Sales));
+        Database::Transaction lock(other);
+        r = t.send();
+    }
+    Database::setBusyTimeout(Database::BusyTimeoutMs);
+    EXPECT_TRUE(r.confirmed.empty());
+    EXPECT_EQ(r.unstamped, (std::vector<long long>{4}));
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(r.message, QStringLiteral("0 Cancellation(s) Successfully Transmitted To The Server!\r\n\r\n"));
+    EXPECT_EQ(dealValue(4, "Cancelled").toInt(), 0);
+    QFile journal(env.dbFolder() + QStringLiteral("/Confirmed.jnl"));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journal.readAll(), QByteArray("CANCEL\t4\t5001\t2026-12-12\n"));
+    journal.close();
+
+    const TransmitResult again = t.send();
+    EXPECT_EQ(requestsOf("WarrantyCancel").size(), 1);
+    EXPECT_EQ(dealValue(4, "Cancelled").toInt(), -1);
+    EXPECT_EQ(dealValue(4, "CTransID").toLongLong(), 5001);
+    EXPECT_EQ(dealValue(4, "Cancellation Date").toString(), QStringLiteral("2026-12-12"));
+    EXPECT_EQ(dealValue(4, "Selected").toInt(), 0);
+    EXPECT_FALSE(journal.exists());
+    EXPECT_TRUE(again.unstamped.empty());
+}
+
+} // namespace

@@ -91,6 +91,11 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_requests;
     }
+    void clearRequests()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requests.clear();
+    }
 
     // A reply envelope for method with the given elements in order.
     static QByteArray reply(const QByteArray& method, const QList<QPair<QByteArray, QByteArray>>& elements,

@@ -13,6 +13,7 @@
 #include "sales/ui/QuotesWindow.h"
 #include "sales/ui/SaleEditorWindow.h"
 #include "server/CertificatePool.h"
+#include "server/ConfirmationJournal.h"
 #include "server/ServerMessage.h"
 #include "server/Transmission.h"
 #include "server/ui/HostCommunicationWindow.h"
@@ -424,6 +425,8 @@ void MainWindow::checkQue()
     if (m_queChecked)
         return;
     m_queChecked = true;
+    // Confirmations an earlier run could not mark are marked before the count.
+    server::stampJournalAtStartUp(m_ctx);
     if (!server::checkQue(m_ctx))
         return;
     if (closeVisibleForms())
