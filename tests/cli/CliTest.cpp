@@ -644,3 +644,34 @@ TEST(Cli, AppChoosesTheSettingsOfAnotherProgram)
                   QString::fromUtf8(c.value))
             << c.global.join(QLatin1Char(' ')).toStdString();
 }
+
+// The databases hold Social Security, card and account numbers: a new folder's
+// files are for their owner and group only, and for the owner alone in a folder
+// that is private.
+TEST(Cli, NewDatabasesAreForTheirOwnerAndGroupOnly)
+{
+    QTemporaryDir dir;
+    const std::vector<std::pair<QFileDevice::Permissions, QFileDevice::Permissions>> cases = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+             QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner},
+    };
+    int n = 0;
+    for (const auto& [folderMode, fileMode] : cases) {
+        const QString folder = dir.filePath(QStringLiteral("db%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, folderMode));
+        const CliRun r = runCli(dir, {QStringLiteral("demo-db"), folder});
+        ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.mdb"), QStringLiteral("*.sfx")}, QDir::Files);
+        EXPECT_EQ(files.size(), 5) << files.join(u' ').toStdString();
+        for (const QString& f : files) {
+            SCOPED_TRACE(f.toStdString());
+            const QFileDevice::Permissions p = QFile::permissions(QDir(folder).filePath(f)) &
+                                               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+            EXPECT_EQ(p, fileMode);
+        }
+    }
+}
