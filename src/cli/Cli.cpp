@@ -38,6 +38,24 @@ namespace vk::cli {
 
 namespace {
 
+// The command's JSON with an "error" text added, when it is one object that has
+// none; a list becomes an object with the error alone; anything else is left as
+// it is.
+QString withError(const QString& json, const QString& error)
+{
+    const QString trimmed = json.trimmed();
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(trimmed.toUtf8(), &pe);
+    if (pe.error == QJsonParseError::NoError && doc.isArray())  // a list cut short by the failure
+        return QStringLiteral("{\"error\":") + OrderedJson::valueText(error) + QStringLiteral("}\n");
+    if (pe.error != QJsonParseError::NoError || !doc.isObject() || doc.object().contains(QStringLiteral("error")) ||
+        !trimmed.endsWith(QLatin1Char('}')))
+        return json;
+    const QString sep = doc.object().isEmpty() ? QString() : QStringLiteral(",");
+    return trimmed.left(trimmed.size() - 1) + sep + QStringLiteral("\"error\":") + OrderedJson::valueText(error) +
+           QStringLiteral("}\n");
+}
+
 const char* const kUsage =
     "Usage: velkora-cli [GLOBAL OPTIONS] COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
     "Global options (before or after the command):\n"
@@ -519,8 +537,17 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
     QStringList answers;
     QDateTime now = QDateTime::currentDateTime();
     bool jsonOutput = false;
+    // With --format json the command's output is held until it is known whether
+    // the command failed.
+    QString jsonBuffer;
+    auto flushJson = [&] {
+        out << jsonBuffer;
+        out.flush();
+        jsonBuffer.clear();
+    };
     // With --format json a failure is also an object on standard output.
     auto jsonError = [&](const QString& text) {
+        flushJson();
         if (!jsonOutput)
             return;
         OrderedJson o;
@@ -581,91 +608,105 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             session.logBoxesTo(*messagesPath);
         for (const QString& a : answers)
             session.prompter.queueAnswer(a);
-        if (command == QLatin1String("demo-db"))
-            return cmdDemoDb(Args::parse(args, {}), session, out);
-        if (command == QLatin1String("upgrade"))
-            return cmdUpgrade(Args::parse(args, {QStringLiteral("--db")}), session, out);
-        if (command == QLatin1String("repair"))
-            return cmdMaintenance(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out,
-                                  true);
-        if (command == QLatin1String("compact"))
-            return cmdMaintenance(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out,
-                                  false);
-        if (command == QLatin1String("info"))
-            return cmdInfo(Args::parse(args, {QStringLiteral("--db")}), session, out);
-        if (command == QLatin1String("db-path")) {
-            const Args a = Args::parse(args, {QStringLiteral("--set")}, {QStringLiteral("--if-unset")});
-            const QString key = QStringLiteral("DB Path");
-            if (a.has(QStringLiteral("--set")) &&
-                !(a.has(QStringLiteral("--if-unset")) && session.settings.contains(QStringLiteral("Settings"), key)))
-                session.settings.save(QStringLiteral("Settings"), key, existingFolder(a.value(QStringLiteral("--set"))));
-            out << session.settings.read(QStringLiteral("Settings"), key) << Qt::endl;
-            return 0;
-        }
-        if (command == QLatin1String("settings"))
-            return cmdSettings(Args::parse(args, {QStringLiteral("--format")}), session, out, err);
-        if (command == QLatin1String("decode"))
-            return cmdDecode(Args::parse(args, {QStringLiteral("--data"), QStringLiteral("--format")},
-                                         {QStringLiteral("--check-off"), QStringLiteral("--stats")}),
-                             out);
-        if (command == QLatin1String("condition-test"))
-            return cmdConditionTest(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, out);
-        if (command == QLatin1String("script"))
-            return cmdScript(Args::parse(args, {QStringLiteral("--format")}), out);
-        if (command == QLatin1String("conditions"))
-            return cmdConditions(Args::parse(args,
-                                             {QStringLiteral("--db"), QStringLiteral("--sale"), QStringLiteral("--class"),
-                                              QStringLiteral("--format")},
-                                             {QStringLiteral("--print")}),
-                                 session, out);
-        if (command == QLatin1String("people"))
-            return cmdPeople(args, session, out);
-        if (command == QLatin1String("credit-request"))
-            return cmdCreditRequest(args, session, out);
-        if (command == QLatin1String("sales"))
-            return cmdSales(args, session, out);
-        if (command == QLatin1String("sale"))
-            return cmdSale(args, session, out);
-        if (command == QLatin1String("quote"))
-            return cmdQuote(args, session, out);
-        if (command == QLatin1String("pool"))
-            return cmdPool(args, session, out);
-        if (command == QLatin1String("pricing-apply"))
-            return cmdPricingApply(args, session, out);
-        if (command == QLatin1String("markup"))
-            return cmdMarkup(args, session, out);
-        if (command == QLatin1String("conditions-list"))
-            return cmdConditionsList(args, session, out);
-        if (command == QLatin1String("conditions-set"))
-            return cmdConditionsSet(args, session, out);
-        if (command == QLatin1String("transmit"))
-            return cmdTransmit(args, session, out);
-        if (command == QLatin1String("server-message"))
-            return cmdServerMessage(args, session, out);
-        if (command == QLatin1String("backup"))
-            return cmdBackup(args, session, out);
-        if (command == QLatin1String("restore"))
-            return cmdRestore(args, session, out);
-        if (command == QLatin1String("daily-backup"))
-            return cmdDailyBackup(args, session, out);
-        if (command == QLatin1String("update-check"))
-            return cmdUpdateCheck(args, session, out);
-        if (command == QLatin1String("version-check"))
-            return cmdVersionCheck(args, session, out);
-        if (command == QLatin1String("support-ticket"))
-            return cmdSupportTicket(args, session, out);
-        if (command == QLatin1String("new-account"))
-            return cmdNewAccount(args, session, out);
-        if (command == QLatin1String("send-log"))
-            return cmdSendLog(args, session, out);
-        if (command == QLatin1String("print"))
-            return cmdPrint(args, session, out);
-        if (command == QLatin1String("report"))
-            return cmdReport(args, session, out);
-        if (command == QLatin1String("invoice"))
-            return cmdInvoice(args, session, out);
-        throw UsageError{QStringLiteral("unknown command ") + command};
+        QTextStream bufferStream(&jsonBuffer);
+        QTextStream& cmdOut = jsonOutput ? bufferStream : out;
+        auto dispatch = [&]() -> int {
+            if (command == QLatin1String("demo-db"))
+                return cmdDemoDb(Args::parse(args, {}), session, cmdOut);
+            if (command == QLatin1String("upgrade"))
+                return cmdUpgrade(Args::parse(args, {QStringLiteral("--db")}), session, cmdOut);
+            if (command == QLatin1String("repair"))
+                return cmdMaintenance(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, cmdOut,
+                                      true);
+            if (command == QLatin1String("compact"))
+                return cmdMaintenance(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, cmdOut,
+                                      false);
+            if (command == QLatin1String("info"))
+                return cmdInfo(Args::parse(args, {QStringLiteral("--db")}), session, cmdOut);
+            if (command == QLatin1String("db-path")) {
+                const Args a = Args::parse(args, {QStringLiteral("--set")}, {QStringLiteral("--if-unset")});
+                const QString key = QStringLiteral("DB Path");
+                if (a.has(QStringLiteral("--set")) &&
+                    !(a.has(QStringLiteral("--if-unset")) && session.settings.contains(QStringLiteral("Settings"), key)))
+                    session.settings.save(QStringLiteral("Settings"), key, existingFolder(a.value(QStringLiteral("--set"))));
+                cmdOut << session.settings.read(QStringLiteral("Settings"), key) << Qt::endl;
+                return 0;
+            }
+            if (command == QLatin1String("settings"))
+                return cmdSettings(Args::parse(args, {QStringLiteral("--format")}), session, cmdOut, err);
+            if (command == QLatin1String("decode"))
+                return cmdDecode(Args::parse(args, {QStringLiteral("--data"), QStringLiteral("--format")},
+                                             {QStringLiteral("--check-off"), QStringLiteral("--stats")}),
+                                 cmdOut);
+            if (command == QLatin1String("condition-test"))
+                return cmdConditionTest(Args::parse(args, {QStringLiteral("--db"), QStringLiteral("--format")}), session, cmdOut);
+            if (command == QLatin1String("script"))
+                return cmdScript(Args::parse(args, {QStringLiteral("--format")}), cmdOut);
+            if (command == QLatin1String("conditions"))
+                return cmdConditions(Args::parse(args,
+                                                 {QStringLiteral("--db"), QStringLiteral("--sale"), QStringLiteral("--class"),
+                                                  QStringLiteral("--format")},
+                                                 {QStringLiteral("--print")}),
+                                     session, cmdOut);
+            if (command == QLatin1String("people"))
+                return cmdPeople(args, session, cmdOut);
+            if (command == QLatin1String("credit-request"))
+                return cmdCreditRequest(args, session, cmdOut);
+            if (command == QLatin1String("sales"))
+                return cmdSales(args, session, cmdOut);
+            if (command == QLatin1String("sale"))
+                return cmdSale(args, session, cmdOut);
+            if (command == QLatin1String("quote"))
+                return cmdQuote(args, session, cmdOut);
+            if (command == QLatin1String("pool"))
+                return cmdPool(args, session, cmdOut);
+            if (command == QLatin1String("pricing-apply"))
+                return cmdPricingApply(args, session, cmdOut);
+            if (command == QLatin1String("markup"))
+                return cmdMarkup(args, session, cmdOut);
+            if (command == QLatin1String("conditions-list"))
+                return cmdConditionsList(args, session, cmdOut);
+            if (command == QLatin1String("conditions-set"))
+                return cmdConditionsSet(args, session, cmdOut);
+            if (command == QLatin1String("transmit"))
+                return cmdTransmit(args, session, cmdOut);
+            if (command == QLatin1String("server-message"))
+                return cmdServerMessage(args, session, cmdOut);
+            if (command == QLatin1String("backup"))
+                return cmdBackup(args, session, cmdOut);
+            if (command == QLatin1String("restore"))
+                return cmdRestore(args, session, cmdOut);
+            if (command == QLatin1String("daily-backup"))
+                return cmdDailyBackup(args, session, cmdOut);
+            if (command == QLatin1String("update-check"))
+                return cmdUpdateCheck(args, session, cmdOut);
+            if (command == QLatin1String("version-check"))
+                return cmdVersionCheck(args, session, cmdOut);
+            if (command == QLatin1String("support-ticket"))
+                return cmdSupportTicket(args, session, cmdOut);
+            if (command == QLatin1String("new-account"))
+                return cmdNewAccount(args, session, cmdOut);
+            if (command == QLatin1String("send-log"))
+                return cmdSendLog(args, session, cmdOut);
+            if (command == QLatin1String("print"))
+                return cmdPrint(args, session, cmdOut);
+            if (command == QLatin1String("report"))
+                return cmdReport(args, session, cmdOut);
+            if (command == QLatin1String("invoice"))
+                return cmdInvoice(args, session, cmdOut);
+            throw UsageError{QStringLiteral("unknown command ") + command};
+        };
+        const int rc = dispatch();
+        cmdOut.flush();
+        // A procedure that failed and was left (its reason is on standard error
+        // already) means the command did not do all it was asked to; its JSON says
+        // so too.
+        if (session.errorsReported > 0 && jsonOutput)
+            jsonBuffer = withError(jsonBuffer, session.firstError);
+        flushJson();
+        return rc == 0 && session.errorsReported > 0 ? 1 : rc;
     } catch (const UsageError& e) {
+        flushJson();
         err << "velkora-cli: " << e.text << "\n" << kUsage;
         err.flush();
         jsonError(e.text);

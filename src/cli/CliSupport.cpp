@@ -74,7 +74,9 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
     trace.applyMode(ErrorTrace::modeFromSettings(settings));
     trace.setSilent(true);
     // The log keeps the whole report; whoever runs the command sees the reason.
-    trace.setObserver([&err](const ErrorReport& r) {
+    trace.setObserver([this, &err](const ErrorReport& r) {
+        if (errorsReported++ == 0)
+            firstError = oneLine(r.description).trimmed();
         err << "velkora-cli: " << r.module << '.' << r.procedure.section(QLatin1Char(' '), -1) << ": "
             << oneLine(r.description).trimmed() << Qt::endl;
     });

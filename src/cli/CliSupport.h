@@ -59,6 +59,9 @@ struct Session {
     AppContext ctx;
     // Standard error: the reason of every failure goes there.
     QTextStream& err;
+    // Errors the procedures reported during the run, and the first one's text.
+    int errorsReported = 0;
+    QString firstError;
 
     // The texts of message boxes are echoed to out ("Error" boxes to err); with
     // jsonOutput all go to err, so that out holds only the command's JSON.

@@ -675,3 +675,45 @@ TEST(Cli, NewDatabasesAreForTheirOwnerAndGroupOnly)
         }
     }
 }
+
+// A command that meets a damaged database says so: the reason on standard error,
+// an "error" text in its JSON, exit 1; never an empty or partial result with 0.
+TEST(Cli, ACommandOnADamagedDatabaseSaysWhyAndFails)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good"));
+    ASSERT_EQ(runCli(dir, {QStringLiteral("demo-db"), good}).rc, 0);
+    const std::vector<std::pair<const char*, QByteArray>> damages = {{"zero bytes", QByteArray()},
+                                                                     {"text file", QByteArray("not a database\n")}};
+    const std::vector<std::pair<QString, QStringList>> commands = {
+        {QStringLiteral("VKPMISC.MDB"), {QStringLiteral("quote"), QStringLiteral("--sale"), QStringLiteral("1")}},
+        {QStringLiteral("VKPMISC.MDB"), {QStringLiteral("conditions-list")}},
+        {QStringLiteral("VKPMISC.MDB"), {QStringLiteral("conditions"), QStringLiteral("--sale"), QStringLiteral("1")}},
+        {QStringLiteral("STMatrix.mdb"), {QStringLiteral("quote"), QStringLiteral("--sale"), QStringLiteral("1")}},
+    };
+    int n = 0;
+    for (const auto& [damage, bytes] : damages)
+        for (const auto& [file, command] : commands) {
+            SCOPED_TRACE((QLatin1String(damage) + u' ' + file + u' ' + command.join(u' ')).toStdString());
+            const QString folder = dir.filePath(QStringLiteral("copy%1").arg(++n));
+            QDir().mkpath(folder);
+            for (const QString& f : QDir(good).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(QDir(good).filePath(f), QDir(folder).filePath(f)));
+            QFile damaged(QDir(folder).filePath(file));
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(bytes);
+            damaged.close();
+            const bool json = command.first() != QLatin1String("conditions");
+            QStringList args = command;
+            args << QStringLiteral("--db") << folder;
+            if (json)
+                args << QStringLiteral("--format") << QStringLiteral("json");
+            const CliRun r = runCli(dir, args);
+            EXPECT_EQ(r.rc, 1) << r.out.toStdString();
+            EXPECT_FALSE(r.err.trimmed().isEmpty());
+            if (json) {
+                const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+                EXPECT_FALSE(o.value(QStringLiteral("error")).toString().isEmpty()) << r.out.toStdString();
+            }
+        }
+}
