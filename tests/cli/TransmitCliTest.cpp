@@ -331,3 +331,46 @@ TEST_F(TransmitCli, AKillAtAnyFlushNeitherLosesNorDoubleConfirmsASale)
 }
 
 } // namespace
+
+namespace {
+
+// The database folder on a full disk: the first confirmation can be neither
+// stamped nor journaled. The run says which sale the server has and this folder
+// does not, and asks for no further confirmation that would be lost the same way.
+TEST_F(TransmitCli, AFullDiskStopsTheConfirmationsAndNamesTheSaleItCouldNotRecord)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no mount namespaces here";
+    const QString mnt = dir.filePath(QStringLiteral("full"));
+    const QString out = dir.filePath(QStringLiteral("after"));
+    QDir().mkpath(mnt);
+    QDir().mkpath(out);
+    const QString script = QStringLiteral(
+        "set -e; mount -t tmpfs -o size=2m tmpfs \"$1\"; cp \"$2\"/* \"$1\"/; "
+        "dd if=/dev/zero of=\"$1\"/filler bs=4k 2>/dev/null || true; "
+        "set +e; VELKORA_BUSY_TIMEOUT=300 \"$3\" --settings \"$4\" --today 2026-12-12 --answer Yes transmit --db \"$1\" "
+        "--format json >\"$5\"/out 2>\"$5\"/err; echo $? >\"$5\"/rc; "
+        "ls \"$1\" >\"$5\"/files; rm -f \"$1\"/filler; cp \"$1\"/VKP.MDB \"$5\"/VKP.MDB");
+    QProcess p;
+    p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                        QStringLiteral("sh"), mnt, folder, QStringLiteral(VK_CLI),
+                                        dir.filePath(QStringLiteral("settings.ini")), out});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    auto read = [&](const char* name) {
+        QFile f(QDir(out).filePath(QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_EQ(read("rc").trimmed(), QStringLiteral("1"));
+    const QJsonObject o = QJsonDocument::fromJson(read("out").trimmed().toUtf8()).object();
+    EXPECT_TRUE(ids(o.value(QStringLiteral("confirmed"))).isEmpty()) << read("out").toStdString();
+    EXPECT_EQ(ids(o.value(QStringLiteral("unstamped"))), (QList<long long>{1}));
+    EXPECT_FALSE(o.value(QStringLiteral("error")).toString().isEmpty());
+    EXPECT_TRUE(read("err").contains(QStringLiteral("could not be recorded anywhere"))) << read("err").toStdString();
+    EXPECT_EQ(count("SaleConfirmation"), 1);  // no confirmation asked for that could not be kept
+    Database db(QDir(out).filePath(QStringLiteral("VKP.MDB")));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [Deal] WHERE [TransID] <> 0 AND [ID] <> 4")).toInt(), 0);
+}
+
+} // namespace
