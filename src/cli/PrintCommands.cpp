@@ -91,7 +91,9 @@ FormRun printContract(Session& s, long long id, long long group, const QString& 
     print::ContractPrint cp(s.ctx);
     cp.load();
     if (!cp.setDeal(id))
-        throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id));
+        throw Error(err::InvalidArgument, cp.failure().isEmpty()
+                                              ? QStringLiteral("There is no sale with ID %1.").arg(id)
+                                              : cp.failure());
     cp.activate(group, planCode);
     if (!cp.failure().isEmpty())
         throw Error(err::FileAccess, cp.failure());

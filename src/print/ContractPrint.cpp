@@ -54,12 +54,13 @@ bool ContractPrint::setDeal(long long id)
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub SetDeal"), [&] { return TraceArgs().add(u"ID", id).text(); });
     bool found = false;
-    proc.run([&] {
+    m_failure.clear();
+    try {
         Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
         Database::Transaction tx(db);
         const auto rows = db.rows(QStringLiteral("SELECT [Warranty Certificate] FROM [Deal] WHERE [ID] = ?"), {id});
         if (rows.empty())
-            return;
+            return false;
         m_dealId = id;
         m_certificate = text::str(rows[0].value(0));
         if (m_certificate.trimmed().isEmpty()) {
@@ -68,7 +69,9 @@ bool ContractPrint::setDeal(long long id)
         }
         tx.commit();
         found = true;
-    });
+    } catch (const std::exception& ex) {
+        m_failure = reportPrintFailure(m_ctx, proc, printError(ex));
+    }
     return found;
 }
 

@@ -40,7 +40,8 @@ public:
     // Load: copies and the two options from the settings.
     void load();
     // SetDeal: the sale; a blank certificate is stored as "N/A". False when there
-    // is no such sale.
+    // is no such sale, or (reported and shown, as failure()) it cannot be read or
+    // written.
     bool setDeal(long long id);
     // Activation: the contract base name from the state matrix for the sale's group
     // and plan type and the buyer's state (the previous one stays when there is no
@@ -72,8 +73,8 @@ public:
     // shown (the "Error # " box when the handler shows nothing); a sale printed but
     // not marked finalized says so with its certificate.
     bool printToPrinter();
-    // Why the last activation or print to the printer failed (or the print did not
-    // finalize); empty after one that did not.
+    // Why the last setDeal, activation or print to the printer failed (or the print
+    // did not finalize); empty after one that did not.
     const QString& failure() const { return m_failure; }
     // Close: the copies and options saved.
     void close();
