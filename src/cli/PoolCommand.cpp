@@ -47,10 +47,10 @@ int cmdPool(const QStringList& args, Session& s, QTextStream& out)
                         QString(), Error::Category::File);
 
         server::CertificatePool pool(s.ctx);
-        // The program's main window moves the pool when it loads; a folder it has not
-        // opened yet gets the same here.
-        if (!QFileInfo::exists(dbfile::path(s.ctx.dbFolder, DbFile::Pool)))
-            pool.ensurePool();
+        // What the program's main window does when it loads: the pool moved out of the
+        // sales database once, and what a move cut short left there removed.
+        if (!pool.movePool())
+            throw Error(err::FileAccess, pool.failure(), QString(), Error::Category::File);
         // A block the server issued and the pool could not keep: its numbers are in
         // the reason (and the error log), the pool is listed as it is, exit 1.
         QString requestFailure;

@@ -124,11 +124,8 @@ void CertificatePool::ensurePool()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Move_Pool"));
     m_failure.clear();
-    if (QFileInfo::exists(poolFile())) {
-        removeOldPool();
-        return;
-    }
-    movePoolSteps();
+    if (!QFileInfo::exists(poolFile()))
+        movePoolSteps();
 }
 
 void CertificatePool::movePoolSteps()
@@ -145,7 +142,16 @@ void CertificatePool::movePoolSteps()
                     QStringLiteral("The certificate pool could not be moved out of the sales database: %1").arg(why),
                     kModule, Error::Category::File);
     };
-    if (QFileInfo::exists(partial) && !QFile::remove(partial))
+    // An earlier move cut short leaves its file and maybe its journal; a journal left
+    // beside a new file of the same name would be played back into it.
+    const auto removePartial = [&] {
+        bool gone = true;
+        for (const QString& f : {partial + QStringLiteral("-journal"), partial})
+            if (QFileInfo::exists(f) && !QFile::remove(f))
+                gone = false;
+        return gone;
+    };
+    if (!removePartial())
         fail(QStringLiteral("the unfinished file %1 of an earlier move cannot be removed").arg(partial));
     try {
         {
@@ -179,10 +185,10 @@ void CertificatePool::movePoolSteps()
             // Another copy of the program finished its move first: its pool stands.
             if (!QFileInfo::exists(pool))
                 fail(QStringLiteral("%1 cannot be renamed to %2").arg(partial, pool));
-            QFile::remove(partial);
+            removePartial();
         }
     } catch (...) {
-        QFile::remove(partial);
+        removePartial();
         throw;
     }
     // The old blocks go only once they are in the pool.

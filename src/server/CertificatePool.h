@@ -55,8 +55,8 @@ public:
     // blocks in the sales database and is reported through the handler. True when
     // the pool file exists afterwards.
     bool movePool();
-    // The same for callers that take the failure themselves: the pool file exists
-    // afterwards, or a vk::Error tells why it could not be made.
+    // The move for callers that take the failure themselves, when the pool file does
+    // not exist yet: it exists afterwards, or a vk::Error tells why it could not be made.
     void ensurePool();
     // Remove_OldPool: deletes the blocks of the sales database's CertificatePool that
     // the pool holds (a block the pool lacks stays where it is). A failure is

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -201,4 +202,52 @@ TEST_F(PoolCli, ABlockTheServerIssuedIsStoredOrReportedWithItsNumbers)
     const Run ok = pool(request);
     ASSERT_EQ(ok.rc, 0) << ok.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(ok.out.toUtf8()).object().value(QStringLiteral("last")).toInt(), 424299);
+}
+
+TEST_F(PoolCli, AMoveKilledAtAnyDiskFlushIsFinishedByTheNextRunWithNothingLost)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    {
+        Database sales(dbfile::path(folder, DbFile::Sales));
+        sales.exec(QStringLiteral("INSERT INTO [CertificatePool] ([Issued], [Start], [End], [Type]) VALUES "
+                                  "('2025-06-01', 300, 399, 'Internet')"));
+    }
+    const QString start = dir.filePath(QStringLiteral("start"));
+    ASSERT_TRUE(QDir().rename(folder, start));
+    const auto fresh = [&] {
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), folder});
+        return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), start, folder}) == 0;
+    };
+    const QStringList json{QStringLiteral("--db"), folder, QStringLiteral("--format"), QStringLiteral("json")};
+    ASSERT_TRUE(fresh());
+    const Run whole = pool(json);
+    ASSERT_EQ(whole.rc, 0) << whole.err.toStdString();
+
+    // The run killed at its k-th disk flush, for every flush it makes; then the next
+    // run, which must reach exactly what the uninterrupted run reached.
+    int kills = 0;
+    for (int k = 1; k < 100; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(fresh());
+        QProcess p;
+        p.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                                      QStringLiteral("-e"),
+                                                      QStringLiteral("inject=fdatasync:signal=KILL:when=%1").arg(k),
+                                                      QStringLiteral(VK_CLI)} +
+                                          cliArgs(json));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        if (p.exitCode() == 0 && p.exitStatus() == QProcess::NormalExit &&
+            !QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Killed")))
+            break;
+        ++kills;
+        const Run next = pool(json);
+        EXPECT_EQ(next.rc, 0) << next.err.toStdString();
+        EXPECT_EQ(next.out, whole.out);
+        Database sales(dbfile::path(folder, DbFile::Sales));
+        EXPECT_EQ(sales.scalar(QStringLiteral("SELECT count(*) FROM [CertificatePool]")).toInt(), 0);
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("vkcp.sfx*")}, QDir::Files), QStringList{"vkcp.sfx"});
+    }
+    EXPECT_GE(kills, 4);
+    RecordProperty("kill_points", kills);
 }
