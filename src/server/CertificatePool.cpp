@@ -82,7 +82,8 @@ void CertificatePool::removeOldPool()
     // and the next start removes them.
     proc.run([&] {
         Database db(salesFile());
-        if (!db.hasTable(QStringLiteral("CertificatePool")))
+        if (!db.hasTable(QStringLiteral("CertificatePool")) ||
+            db.scalar(QStringLiteral("SELECT count(*) FROM [CertificatePool]")).toLongLong() == 0)
             return;
         {
             // Checked on its own, so that a damaged pool is named as such.
