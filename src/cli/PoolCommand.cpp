@@ -56,8 +56,8 @@ int cmdPool(const QStringList& args, Session& s, QTextStream& out)
         QString requestFailure;
         if (a.has(QStringLiteral("--request"))) {
             server::SoapClient client(s.ctx);
-            if (!pool.getCertificates(client,
-                                      [&](const QString& message) { (json ? err : out) << oneLine(message) << Qt::endl; }))
+            const auto progress = [&](const QString& message) { (json ? err : out) << oneLine(message) << Qt::endl; };
+            if (!pool.getCertificates(client, progress))
                 requestFailure = pool.failure();
         }
 

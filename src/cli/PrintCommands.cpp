@@ -177,7 +177,8 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out)
     const QString copies = a.value(QStringLiteral("--copies"));
     bool copiesOk = false;
     const int copyCount = copies.toInt(&copiesOk);
-    if (a.has(QStringLiteral("--copies")) && (!copiesOk || copyCount < 1 || copyCount > print::ContractPrint::MaxCopies))
+    const bool copiesInBox = copiesOk && copyCount >= 1 && copyCount <= print::ContractPrint::MaxCopies;
+    if (a.has(QStringLiteral("--copies")) && !copiesInBox)
         throw UsageError{QStringLiteral("--copies takes a number from 1 to %1").arg(print::ContractPrint::MaxCopies)};
     const QString pdf = pdfPath(a);
 
@@ -340,11 +341,10 @@ int cmdInvoice(const QStringList& args, Session& s, QTextStream& out)
         o.add(QStringLiteral("pages"), printed.result.pages);
         if (e != 0)
             return failed(out, json, printed.error, o);
-        if (!written)
-            return failed(out, json,
-                          QStringLiteral("no %1 in '%2'; nothing was printed")
-                              .arg(cancel ? QStringLiteral("cancel.rpx") : QStringLiteral("invoice.rpx"), s.ctx.dbFolder),
-                          o);
+        if (!written) {
+            const QString tpl = cancel ? QStringLiteral("cancel.rpx") : QStringLiteral("invoice.rpx");
+            return failed(out, json, QStringLiteral("no %1 in '%2'; nothing was printed").arg(tpl, s.ctx.dbFolder), o);
+        }
         if (json)
             out << o.text() << Qt::endl;
         else

@@ -403,8 +403,8 @@ bool CertificatePool::removeAllCert()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub RemoveAllCert"));
     m_failure.clear();
-    if (m_ctx.prompter().message(QStringLiteral("Delete All Certificates?  Are you sure?"), QStringLiteral("Delete All"),
-                                 MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+    if (m_ctx.prompter().message(QStringLiteral("Delete All Certificates?  Are you sure?"),
+                                 QStringLiteral("Delete All"), MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
         return false;
     try {
         Database db(poolPath());

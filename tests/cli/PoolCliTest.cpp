@@ -231,11 +231,10 @@ TEST_F(PoolCli, AMoveKilledAtAnyDiskFlushIsFinishedByTheNextRunWithNothingLost)
         SCOPED_TRACE(k);
         ASSERT_TRUE(fresh());
         QProcess p;
-        p.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                                      QStringLiteral("-e"),
-                                                      QStringLiteral("inject=fdatasync:signal=KILL:when=%1").arg(k),
-                                                      QStringLiteral(VK_CLI)} +
-                                          cliArgs(json));
+        const QStringList strace{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                 QStringLiteral("-e"), QStringLiteral("inject=fdatasync:signal=KILL:when=%1").arg(k),
+                                 QStringLiteral(VK_CLI)};
+        p.start(QStringLiteral("strace"), strace + cliArgs(json));
         ASSERT_TRUE(p.waitForFinished(60000));
         if (p.exitCode() == 0 && p.exitStatus() == QProcess::NormalExit &&
             !QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Killed")))

@@ -295,7 +295,8 @@ TEST_F(PrintCli, CopiesAreBoundedAsThePrintWindowsBoxAndAFailedWriteLeavesNoPart
         EXPECT_TRUE(r.err.contains(QStringLiteral("--copies takes a number from 1 to 99"))) << r.err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(pdf("many.pdf")));
     }
-    Result r = print(QStringLiteral("contract"), 3, pdf("many.pdf"), {QStringLiteral("--copies"), QStringLiteral("99")});
+    Result r =
+        print(QStringLiteral("contract"), 3, pdf("many.pdf"), {QStringLiteral("--copies"), QStringLiteral("99")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(saleIds(pdf("many.pdf")).size(), 99);
     EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral("000100"));

@@ -171,7 +171,8 @@ TEST_F(ContractPrintTest, APrintThatCannotFinishSaysWhatWasPrintedAndWhatWasNot)
     }
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(lastMessage().title, QStringLiteral("Error"));
-    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("in use by another copy"))) << lastMessage().text.toStdString();
+    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("in use by another copy")))
+        << lastMessage().text.toStdString();
     EXPECT_EQ(deal("Warranty Certificate").toString(), QStringLiteral("N/A"));
 
     // Printed with its number, but the sale cannot be marked finalized: said with the
@@ -189,7 +190,8 @@ TEST_F(ContractPrintTest, APrintThatCannotFinishSaysWhatWasPrintedAndWhatWasNot)
     Database::setBusyTimeout(Database::BusyTimeoutMs);
     EXPECT_EQ(runs.size(), 1u);
     EXPECT_EQ(lastMessage().title, QStringLiteral("Error"));
-    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("printed with certificate 000100"))) << lastMessage().text.toStdString();
+    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("printed with certificate 000100")))
+        << lastMessage().text.toStdString();
     EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("finalized")));
     EXPECT_EQ(deal("Warranty Certificate").toString(), QStringLiteral("000100"));
     EXPECT_EQ(deal("Status").toInt(), 0);
