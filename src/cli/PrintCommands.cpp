@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 
 namespace vk::cli {
@@ -59,22 +60,43 @@ constexpr std::array kForms = std::to_array<DealerForm>({
 struct FormRun {
     print::ReportResult result;
     bool printed = false;
+    QString failure;  // why it did not print
 };
+
+// A command's refusal or failure: its reason on standard error and, with --format
+// json, as the "error" of a JSON object (fields, when given, come first). Exit 1.
+int failed(QTextStream& out, bool json, const QString& why, const OrderedJson& fields = {})
+{
+    QTextStream err(stderr);
+    err << "velkora-cli: " << oneLine(why) << Qt::endl;
+    if (json) {
+        OrderedJson o = fields;
+        o.add(QStringLiteral("error"), oneLine(why));
+        out << o.text() << Qt::endl;
+    }
+    return 1;
+}
 
 // The warranty section to the printer as "Print Form..." does it (certificate, copies,
 // finalizing, the archive copy), the printer being the PDF file.
 FormRun printContract(Session& s, long long id, long long group, const QString& planCode, const QString& copies,
                       const QString& pdf)
 {
+    // What the main window does at load: the pool moved out of the sales database
+    // once (a move that fails stops the print with its reason).
     server::CertificatePool pool(s.ctx);
     if (!QFileInfo::exists(dbfile::path(s.ctx.dbFolder, DbFile::Pool)))
-        pool.movePool();
+        pool.ensurePool();
 
     print::ContractPrint cp(s.ctx);
     cp.load();
     if (!cp.setDeal(id))
-        throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id));
+        throw Error(err::InvalidArgument, cp.failure().isEmpty()
+                                              ? QStringLiteral("There is no sale with ID %1.").arg(id)
+                                              : cp.failure());
     cp.activate(group, planCode);
+    if (!cp.failure().isEmpty())
+        throw Error(err::FileAccess, cp.failure());
     // Checked before a certificate is taken for a contract that cannot print.
     if (cp.baseName().isEmpty() || !QFileInfo::exists(dbfile::path(s.ctx.dbFolder, cp.fileLabel())))
         throw Error(err::FileNotFound,
@@ -89,17 +111,21 @@ FormRun printContract(Session& s, long long id, long long group, const QString& 
 
     // Every copy in the one file: the first run prints them all.
     FormRun run;
-    const int n = std::max(1, static_cast<int>(text::val(cp.copies())));
+    const int n = std::clamp(static_cast<int>(text::val(cp.copies())), 1, print::ContractPrint::MaxCopies);
     int calls = 0;
+    QString reportError;
     cp.runReport = [&](const print::ReportRequest& r) -> long {
         if (calls++ > 0)
             return 0;
         print::PrintedReport p;
         const long e = print::printReport(s.ctx, r, pdf, n, &p);
         run.result = p.result;
+        reportError = p.error;
         return e;
     };
     run.printed = cp.printToPrinter();
+    if (!run.printed)
+        run.failure = reportError.isEmpty() ? cp.failure() : reportError + QLatin1Char(' ') + cp.failure();
     return run;
 }
 
@@ -119,8 +145,11 @@ FormRun printDealerForm(Session& s, const DealerForm& form, long long id, const 
     fp.setPrintForm(id, file, QString::fromLatin1(form.caption));
     fp.setPlanSelect(planSelect);
     FormRun run;
-    const int n = std::max(1, static_cast<int>(text::val(copies.isEmpty() ? QStringLiteral("1") : copies)));
+    const int n = std::clamp(static_cast<int>(text::val(copies.isEmpty() ? QStringLiteral("1") : copies)), 1,
+                             print::ContractPrint::MaxCopies);
     run.printed = fp.print(true, pdf, n, &run.result);
+    if (!run.printed)
+        run.failure = fp.failure();
     return run;
 }
 
@@ -144,46 +173,57 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out)
             dealerForm = &f;
     if (!dealerForm && form != QLatin1String("contract"))
         throw UsageError{QStringLiteral("--form takes contract, finance, inspection, coupon, plans, apfc, mepco or spp")};
+    // As many copies as the print window's box takes, no more.
     const QString copies = a.value(QStringLiteral("--copies"));
-    if (a.has(QStringLiteral("--copies")) && copies.toInt() < 1)
-        throw UsageError{QStringLiteral("--copies takes a number of 1 or more")};
+    bool copiesOk = false;
+    const int copyCount = copies.toInt(&copiesOk);
+    const bool copiesInBox = copiesOk && copyCount >= 1 && copyCount <= print::ContractPrint::MaxCopies;
+    if (a.has(QStringLiteral("--copies")) && !copiesInBox)
+        throw UsageError{QStringLiteral("--copies takes a number from 1 to %1").arg(print::ContractPrint::MaxCopies)};
     const QString pdf = pdfPath(a);
-    openFolder(a, s);
 
-    const auto dealValues = [&] {
-        Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
-        return db.rows(QStringLiteral("SELECT [Warranty Certificate], [Status] FROM [Deal] WHERE [ID] = ?"), {id});
-    };
-
-    // The Sales Editor's "&Print" on the stored sale: the add-ons, the state matrix and
-    // the save, then its refusals (a plan without coverage for the vehicle's age, no
-    // model, a buyer without a state), before any number is taken.
-    FormRun run;
-    {
-        sales::SaleEditor editor(s.ctx);
-        editor.setDecodeOnLoad(false);
-        editor.load();
-        if (!editor.setDBs(id))
+    try {
+        openFolder(a, s);
+        const auto dealValues = [&] {
+            Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
+            return db.rows(QStringLiteral("SELECT [Warranty Certificate], [Status] FROM [Deal] WHERE [ID] = ?"), {id});
+        };
+        // Read first: a sales database that cannot be read says so, not "no sale".
+        if (dealValues().empty())
             throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id));
-        editor.activate();
-        const bool plans = dealerForm && print::PrintMenu::isPlansFile(QString::fromLatin1(dealerForm->file));
-        if (plans) {
-            // The plans print from the Warranties tab, with the plans it lists.
-            editor.setWarrantiesShowing(true);
-            editor.tabChanged(1);
+
+        // The Sales Editor's "&Print" on the stored sale: the add-ons, the state matrix and
+        // the save, then its refusals (a plan without coverage for the vehicle's age, no
+        // model, a buyer without a state), before any number is taken.
+        FormRun run;
+        {
+            sales::SaleEditor editor(s.ctx);
+            editor.setDecodeOnLoad(false);
+            editor.load();
+            if (!editor.setDBs(id))
+                throw Error(err::InvalidArgument, QStringLiteral("The sale with ID %1 could not be opened.").arg(id));
+            editor.activate();
+            const bool plans = dealerForm && print::PrintMenu::isPlansFile(QString::fromLatin1(dealerForm->file));
+            if (plans) {
+                // The plans print from the Warranties tab, with the plans it lists.
+                editor.setWarrantiesShowing(true);
+                editor.tabChanged(1);
+            }
+            const auto next = print::PrintStart::run(s.ctx, editor, nullptr, &run.failure);
+            const bool go = next == print::PrintStart::Next::Menu || next == print::PrintStart::Next::Warranty;
+            if (go && dealerForm)
+                run = printDealerForm(s, *dealerForm, id, plans ? editor.planSelect() : QString(), copies, pdf);
+            else if (go && print::PrintStart::printWarranty(s.ctx, editor, &run.failure))
+                run = printContract(s, id, static_cast<long long>(text::val(editor.text(QStringLiteral("GroupID")))),
+                                    editor.text(QStringLiteral("Warranty PlanCode")), copies, pdf);
         }
-        const auto next = print::PrintStart::run(s.ctx, editor);
-        const bool go = next == print::PrintStart::Next::Menu || next == print::PrintStart::Next::Warranty;
-        if (go && dealerForm)
-            run = printDealerForm(s, *dealerForm, id, plans ? editor.planSelect() : QString(), copies, pdf);
-        else if (go && print::PrintStart::printWarranty(s.ctx, editor))
-            run = printContract(s, id, static_cast<long long>(text::val(editor.text(QStringLiteral("GroupID")))),
-                                editor.text(QStringLiteral("Warranty PlanCode")), copies, pdf);
-    }
-    const auto after = dealValues()[0];
-    const QString certificate = text::str(after.value(0));
-    const bool finalized = after.value(1).toInt() == 1;
-    if (json) {
+        if (!run.printed && run.failure.isEmpty())
+            run.failure = QStringLiteral("The %1 of sale %2 was not printed.").arg(form).arg(id);
+        const auto after = dealValues();
+        if (after.empty())
+            throw Error(err::InvalidArgument, QStringLiteral("There is no sale with ID %1.").arg(id));
+        const QString certificate = text::str(after[0].value(0));
+        const bool finalized = after[0].value(1).toInt() == 1;
         OrderedJson o;
         o.add(QStringLiteral("sale"), id);
         o.add(QStringLiteral("form"), form);
@@ -191,13 +231,19 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out)
         o.add(QStringLiteral("certificate"), certificate);
         o.add(QStringLiteral("pages"), run.result.pages);
         o.add(QStringLiteral("finalized"), finalized);
-        out << o.text() << Qt::endl;
-    } else if (run.printed) {
-        out << "Printed the " << form << " of sale " << id << " to " << QDir::toNativeSeparators(pdf) << ": "
-            << run.result.pages << (run.result.pages == 1 ? " page" : " pages") << Qt::endl;
-        out << "Certificate: " << certificate << (finalized ? " (finalized)" : "") << Qt::endl;
+        if (!run.printed)
+            return failed(out, json, run.failure, o);
+        if (json) {
+            out << o.text() << Qt::endl;
+        } else {
+            out << "Printed the " << form << " of sale " << id << " to " << QDir::toNativeSeparators(pdf) << ": "
+                << run.result.pages << (run.result.pages == 1 ? " page" : " pages") << Qt::endl;
+            out << "Certificate: " << certificate << (finalized ? " (finalized)" : "") << Qt::endl;
+        }
+        return 0;
+    } catch (const Error& e) {
+        return failed(out, json, e.description());
     }
-    return run.printed ? 0 : 1;
 }
 
 int cmdReport(const QStringList& args, Session& s, QTextStream& out)
@@ -222,41 +268,49 @@ int cmdReport(const QStringList& args, Session& s, QTextStream& out)
     const QDate from = date("--from");
     const QDate to = date("--to");
     const QString pdf = pdfPath(a);
-    openFolder(a, s);
+    try {
+        openFolder(a, s);
 
-    print::ReportRequest r;
-    r.fileName = QDir(s.ctx.dbFolder).filePath(name.toUpper());
-    r.menuCaption = QStringLiteral("Velkora Custom Report");
-    // The Reports window's selection: the warranty start dates, none for the invoice report.
-    r.selection = print::reportSelection(name, from, to);
-    r.destination = QStringLiteral("1");
-    SettingsStore& st = s.ctx.settings();
-    r.left = st.read(settings::Settings, QStringLiteral("Margin Left"));
-    r.right = st.read(settings::Settings, QStringLiteral("Margin Right"));
-    r.top = st.read(settings::Settings, QStringLiteral("Margin Top"));
-    r.bottom = st.read(settings::Settings, QStringLiteral("Margin Bottom"));
-    {
-        // The window's run marks the Reports row.
-        Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
-        Database::Transaction tx(db);
-        db.exec(QStringLiteral("UPDATE [Reports] SET [CID] = ?"), {1});
-        tx.commit();
+        print::ReportRequest r;
+        r.fileName = QDir(s.ctx.dbFolder).filePath(name.toUpper());
+        r.menuCaption = QStringLiteral("Velkora Custom Report");
+        // The Reports window's selection: the warranty start dates, none for the invoice report.
+        r.selection = print::reportSelection(name, from, to);
+        r.destination = QStringLiteral("1");
+        SettingsStore& st = s.ctx.settings();
+        r.left = st.read(settings::Settings, QStringLiteral("Margin Left"));
+        r.right = st.read(settings::Settings, QStringLiteral("Margin Right"));
+        r.top = st.read(settings::Settings, QStringLiteral("Margin Top"));
+        r.bottom = st.read(settings::Settings, QStringLiteral("Margin Bottom"));
+        {
+            // The window's run marks the Reports row.
+            Database db(dbfile::path(s.ctx.dbFolder, DbFile::Sales));
+            Database::Transaction tx(db);
+            db.exec(QStringLiteral("UPDATE [Reports] SET [CID] = ?"), {1});
+            tx.commit();
+        }
+        print::PrintedReport printed;
+        if (print::printReport(s.ctx, r, pdf, 1, &printed) != 0) {
+            OrderedJson o;
+            o.add(QStringLiteral("report"), name);
+            o.add(QStringLiteral("pdf"), QJsonValue(QJsonValue::Null));
+            return failed(out, json, printed.error, o);
+        }
+        if (json) {
+            OrderedJson o;
+            o.add(QStringLiteral("report"), name);
+            o.add(QStringLiteral("pdf"), pdf);
+            o.add(QStringLiteral("records"), printed.result.records);
+            o.add(QStringLiteral("pages"), printed.result.pages);
+            out << o.text() << Qt::endl;
+        } else {
+            out << "Printed " << name << " to " << QDir::toNativeSeparators(pdf) << ": " << printed.result.records
+                << " records, " << printed.result.pages << (printed.result.pages == 1 ? " page" : " pages") << Qt::endl;
+        }
+        return 0;
+    } catch (const Error& e) {
+        return failed(out, json, e.description());
     }
-    print::PrintedReport printed;
-    if (print::printReport(s.ctx, r, pdf, 1, &printed) != 0)
-        return 1;
-    if (json) {
-        OrderedJson o;
-        o.add(QStringLiteral("report"), name);
-        o.add(QStringLiteral("pdf"), pdf);
-        o.add(QStringLiteral("records"), printed.result.records);
-        o.add(QStringLiteral("pages"), printed.result.pages);
-        out << o.text() << Qt::endl;
-    } else {
-        out << "Printed " << name << " to " << QDir::toNativeSeparators(pdf) << ": " << printed.result.records
-            << " records, " << printed.result.pages << (printed.result.pages == 1 ? " page" : " pages") << Qt::endl;
-    }
-    return 0;
 }
 
 int cmdInvoice(const QStringList& args, Session& s, QTextStream& out)
@@ -273,33 +327,34 @@ int cmdInvoice(const QStringList& args, Session& s, QTextStream& out)
     if (!ok)
         throw UsageError{QStringLiteral("--transid takes a transaction number")};
     const QString pdf = pdfPath(a);
-    openFolder(a, s);
     const bool cancel = a.has(QStringLiteral("--cancel"));
-    print::PrintedReport printed;
-    const long e = print::printInvoice(s.ctx, cancel ? server::TransType::Cancellations : server::TransType::Sales,
-                                       transId, pdf, &printed);
-    if (e != 0)
-        return 1;
-    const bool written = !printed.pdfPath.isEmpty();
-    if (json) {
+    try {
+        openFolder(a, s);
+        print::PrintedReport printed;
+        const long e = print::printInvoice(s.ctx, cancel ? server::TransType::Cancellations : server::TransType::Sales,
+                                           transId, pdf, &printed);
+        const bool written = e == 0 && !printed.pdfPath.isEmpty();
         OrderedJson o;
         o.add(QStringLiteral("transid"), transId);
         o.add(QStringLiteral("pdf"), written ? QJsonValue(pdf) : QJsonValue(QJsonValue::Null));
         o.add(QStringLiteral("records"), printed.result.records);
         o.add(QStringLiteral("pages"), printed.result.pages);
-        out << o.text() << Qt::endl;
-    } else if (written) {
-        out << "Printed the invoice of transaction " << transId << " to " << QDir::toNativeSeparators(pdf) << ": "
-            << printed.result.records << " records, " << printed.result.pages
-            << (printed.result.pages == 1 ? " page" : " pages") << Qt::endl;
+        if (e != 0)
+            return failed(out, json, printed.error, o);
+        if (!written) {
+            const QString tpl = cancel ? QStringLiteral("cancel.rpx") : QStringLiteral("invoice.rpx");
+            return failed(out, json, QStringLiteral("no %1 in '%2'; nothing was printed").arg(tpl, s.ctx.dbFolder), o);
+        }
+        if (json)
+            out << o.text() << Qt::endl;
+        else
+            out << "Printed the invoice of transaction " << transId << " to " << QDir::toNativeSeparators(pdf) << ": "
+                << printed.result.records << " records, " << printed.result.pages
+                << (printed.result.pages == 1 ? " page" : " pages") << Qt::endl;
+        return 0;
+    } catch (const Error& e) {
+        return failed(out, json, e.description());
     }
-    if (!written) {
-        QTextStream err(stderr);
-        err << "velkora-cli: no " << (cancel ? "cancel.rpx" : "invoice.rpx") << " in '" << s.ctx.dbFolder
-            << "'; nothing was printed" << Qt::endl;
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace vk::cli

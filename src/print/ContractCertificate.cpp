@@ -1,5 +1,6 @@
 #include "ContractCertificate.h"
 
+#include "ReportOutput.h"
 #include "common/AppContext.h"
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -15,12 +16,16 @@ QString storeCertificate(AppContext& ctx, long long dealId, const QString& typed
     QString value = typed.trimmed().toUpper();
     if (value.isEmpty())
         value = QStringLiteral("N/A");
-    proc.run([&] {
+    try {
         Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
         Database::Transaction tx(db);
         db.exec(QStringLiteral("UPDATE [Deal] SET [Warranty Certificate] = ? WHERE [ID] = ?"), {value, dealId});
         tx.commit();
-    });
+    } catch (const std::exception& ex) {
+        // A number typed by hand that did not reach the sale is said so; the box then
+        // shows the stored one again.
+        reportPrintFailure(ctx, proc, printError(ex));
+    }
     return value;
 }
 

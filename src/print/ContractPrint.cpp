@@ -1,5 +1,6 @@
 #include "ContractPrint.h"
 
+#include "ReportOutput.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
@@ -11,6 +12,7 @@
 #include "trace/Procedure.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace vk::print {
@@ -43,7 +45,7 @@ void ContractPrint::load()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Load"));
     SettingsStore& s = m_ctx.settings();
-    m_copies = s.read(settings::Settings, QStringLiteral("Print Copies"));
+    setCopies(s.read(settings::Settings, QStringLiteral("Print Copies")));
     m_printerOption = s.readInt(settings::Settings, QStringLiteral("Printer Option"));
     m_screenOption = s.readInt(settings::Settings, QStringLiteral("Screen Option"));
 }
@@ -52,12 +54,13 @@ bool ContractPrint::setDeal(long long id)
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub SetDeal"), [&] { return TraceArgs().add(u"ID", id).text(); });
     bool found = false;
-    proc.run([&] {
+    m_failure.clear();
+    try {
         Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
         Database::Transaction tx(db);
         const auto rows = db.rows(QStringLiteral("SELECT [Warranty Certificate] FROM [Deal] WHERE [ID] = ?"), {id});
         if (rows.empty())
-            return;
+            return false;
         m_dealId = id;
         m_certificate = text::str(rows[0].value(0));
         if (m_certificate.trimmed().isEmpty()) {
@@ -66,7 +69,9 @@ bool ContractPrint::setDeal(long long id)
         }
         tx.commit();
         found = true;
-    });
+    } catch (const std::exception& ex) {
+        m_failure = reportPrintFailure(m_ctx, proc, printError(ex));
+    }
     return found;
 }
 
@@ -78,7 +83,8 @@ QString ContractPrint::baseName() const
 void ContractPrint::activate(long long groupId, const QString& planCode)
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Activate"));
-    proc.run([&] {
+    m_failure.clear();
+    try {
         QString state;
         {
             Database sales(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
@@ -94,7 +100,11 @@ void ContractPrint::activate(long long groupId, const QString& planCode)
         // A state without a row keeps the contract of the last lookup.
         if (name.isValid())
             m_ctx.contractBaseName = text::str(name);
-    });
+    } catch (const std::exception& ex) {
+        // A state matrix that cannot be read is no missing row: the contract found
+        // for another sale must not print for this one unseen.
+        m_failure = reportPrintFailure(m_ctx, proc, printError(ex));
+    }
     m_fileLabel = (m_ctx.contractBaseName + QStringLiteral(".rpt")).toUpper();
     loadFormsRow();
 }
@@ -149,7 +159,8 @@ void ContractPrint::setLeftMargin(const QString& text)
 
 void ContractPrint::setCopies(const QString& text)
 {
-    m_copies = text::val(text) < 1 ? QStringLiteral("1") : text.trimmed();
+    const double n = text::val(text);
+    m_copies = n < 1 ? QStringLiteral("1") : n > MaxCopies ? QString::number(MaxCopies) : text.trimmed();
 }
 
 ReportRequest ContractPrint::warrantyRequest(const QString& destination) const
@@ -187,36 +198,65 @@ long ContractPrint::printToScreen()
 bool ContractPrint::printToPrinter()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub cmdPrinter_Click"));
-    bool printed = false;
-    proc.run([&] {
-        // The number is written into the sale together with the pool's mark.
+    m_failure.clear();
+    try {
+        // The number is written into the sale together with the pool's mark, before
+        // anything prints: a contract never carries a number the pool has not recorded.
         m_certificate = server::CertificatePool(m_ctx).takeCertificate(m_dealId);
-        if (text::val(m_certificate) == 0) {
-            m_ctx.prompter().message(QStringLiteral("You have run out of certificates and you will have to obtain more "
-                                                    "before printing any more warranties!"),
-                                     QStringLiteral("Velkora"), MsgIcon::None, MsgButtons::Ok);
-            m_certificate = QStringLiteral("N/A");
-            return;
-        }
-        m_ctx.prompter().setBusy(true);
-        long error = 0;
-        const int copies = std::max(1, static_cast<int>(text::val(m_copies)));
+    } catch (const std::exception& ex) {
+        m_failure = reportPrintFailure(m_ctx, proc, printError(ex));
+        return false;
+    }
+    if (text::val(m_certificate) == 0) {
+        m_failure = QStringLiteral("You have run out of certificates and you will have to obtain more before printing "
+                                   "any more warranties!");
+        m_ctx.prompter().message(m_failure, QStringLiteral("Velkora"), MsgIcon::None, MsgButtons::Ok);
+        m_certificate = QStringLiteral("N/A");
+        return false;
+    }
+    m_ctx.prompter().setBusy(true);
+    long error = 0;
+    const int copies = std::clamp(static_cast<int>(text::val(m_copies)), 1, MaxCopies);
+    try {
         if (m_printerOption != static_cast<int>(Section::Coverage))
             for (int i = 0; i < copies && error == 0; ++i)
                 error = runReport ? runReport(warrantyRequest(QStringLiteral("1"))) : 0;
         if (error == 0 && m_printerOption != static_cast<int>(Section::Warranty) && printPdf &&
             !printPdf(dbfile::path(m_ctx.dbFolder, m_ctx.contractBaseName + QStringLiteral(".pdf"))))
             error = err::FileAccess;
+    } catch (const std::exception& ex) {
         m_ctx.prompter().setBusy(false);
-        if (error != 0)
-            return;
+        m_failure = reportPrintFailure(m_ctx, proc, printError(ex));
+        return false;
+    }
+    m_ctx.prompter().setBusy(false);
+    if (error != 0) {
+        // The report's own "Error # " box has shown why.
+        m_failure = QStringLiteral("The contract of sale %1 was not printed (error %2); certificate %3 stays with the "
+                                   "sale.")
+                        .arg(m_dealId)
+                        .arg(error)
+                        .arg(m_certificate);
+        return false;
+    }
+    try {
         Database db(dbfile::path(m_ctx.dbFolder, DbFile::Sales));
         Database::Transaction tx(db);
         db.exec(QStringLiteral("UPDATE [Deal] SET [Status] = 1 WHERE [ID] = ?"), {m_dealId});
         tx.commit();
-        printed = true;
-    });
-    return printed;
+    } catch (const std::exception& ex) {
+        const Error e = printError(ex);
+        m_failure = reportPrintFailure(
+            m_ctx, proc,
+            Error(e.number(),
+                  QStringLiteral("The contract of sale %1 was printed with certificate %2, but the sale could not be "
+                                 "marked finalized: %3")
+                      .arg(m_dealId)
+                      .arg(m_certificate, e.description()),
+                  e.source(), e.category()));
+        return false;
+    }
+    return true;
 }
 
 void ContractPrint::close()

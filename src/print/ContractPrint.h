@@ -32,17 +32,21 @@ int formMarginTwips(const QString& inches);
 class ContractPrint {
 public:
     enum class Section { Warranty = 0, Coverage = 1, Both = 2 };
+    // The copies box takes two digits: at most 99 copies in one print.
+    static constexpr int MaxCopies = 99;
 
     explicit ContractPrint(AppContext& ctx);
 
     // Load: copies and the two options from the settings.
     void load();
     // SetDeal: the sale; a blank certificate is stored as "N/A". False when there
-    // is no such sale.
+    // is no such sale, or (reported and shown, as failure()) it cannot be read or
+    // written.
     bool setDeal(long long id);
     // Activation: the contract base name from the state matrix for the sale's group
     // and plan type and the buyer's state (the previous one stays when there is no
-    // row), the template's file name and its Forms row (created on first use).
+    // row), the template's file name and its Forms row (created on first use). A
+    // state matrix that cannot be read is reported and shown, and kept as failure().
     void activate(long long groupId, const QString& planCode);
 
     QString fileLabel() const { return m_fileLabel; }  // labFileName
@@ -55,7 +59,7 @@ public:
     int screenOption() const { return m_screenOption; }
     void setPrinterOption(int option) { m_printerOption = option; }
     void setScreenOption(int option) { m_screenOption = option; }
-    // Leaving the copies box: below 1 becomes "1".
+    // Leaving the copies box: below 1 becomes "1", above MaxCopies becomes MaxCopies.
     void setCopies(const QString& text);
     // Leaving a margin box: blank becomes "0"; stored in the Forms row.
     void setTopMargin(const QString& text);
@@ -65,8 +69,13 @@ public:
     long printToScreen();
     // "Print to &Printer": the certificate number when the sale has none (the run-out
     // message when the pool is used up), the sections chosen, copies; the sale is
-    // finalized when everything printed. True when it was.
+    // finalized when everything printed. True when it was. A failure is reported and
+    // shown (the "Error # " box when the handler shows nothing); a sale printed but
+    // not marked finalized says so with its certificate.
     bool printToPrinter();
+    // Why the last setDeal, activation or print to the printer failed (or the print
+    // did not finalize); empty after one that did not.
+    const QString& failure() const { return m_failure; }
     // Close: the copies and options saved.
     void close();
 
@@ -92,6 +101,7 @@ private:
     QString m_left = QStringLiteral("0");
     int m_printerOption = 2;
     int m_screenOption = 0;
+    QString m_failure;
 };
 
 } // namespace vk::print

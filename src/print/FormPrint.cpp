@@ -87,6 +87,7 @@ bool FormPrint::print(bool toPrinter, const QString& pdfOut, int copies, ReportR
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub cmdPrint_Click"),
                    [&] { return TraceArgs().add(u"Index", toPrinter ? 1 : 0).text(); });
     Prompter& ui = m_ctx.prompter();
+    m_failure.clear();
     ui.setBusy(true);
     try {
         ReportJob job;
@@ -100,9 +101,11 @@ bool FormPrint::print(bool toPrinter, const QString& pdfOut, int copies, ReportR
         const ReportResult r = deliverReport(m_ctx, job, toPrinter, sinks, pdfOut);
         if (result)
             *result = r;
-    } catch (const Error& e) {
+    } catch (const std::exception& ex) {
+        const Error e = printError(ex);
+        m_failure = reportErrorText(e);
         ui.setBusy(false);
-        ui.message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
+        ui.message(m_failure, QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
         return false;
     }
     ui.setBusy(false);

@@ -36,8 +36,10 @@ public:
     void setPlanSelect(const QString& select) { m_planSelect = select; }
 
     // Either print button: the form rendered to the preview or the printer (into
-    // pdfOut when given, copies times). Errors show the "Error # " message; false then.
+    // pdfOut when given, copies times). Errors show the "Error # " message; false then,
+    // with that message as failure().
     bool print(bool toPrinter, const QString& pdfOut = {}, int copies = 1, ReportResult* result = nullptr);
+    const QString& failure() const { return m_failure; }
 
     ReportSinks sinks;
 
@@ -52,6 +54,7 @@ private:
     QString m_top = QStringLiteral("0.00");
     QString m_left = QStringLiteral("0.00");
     QString m_planSelect;
+    QString m_failure;
 };
 
 } // namespace vk::print

@@ -1,6 +1,7 @@
 #include "PrintMenu.h"
 
 #include "PrintReport.h"
+#include "ReportOutput.h"
 
 #include "common/AppContext.h"
 #include "common/Currency.h"
@@ -66,34 +67,43 @@ QString PrintStart::buyerState(AppContext& ctx, long long buyerId)
     return text::str(db.scalar(QStringLiteral("SELECT [State] FROM [Customers] WHERE [ID] = ?"), {buyerId}));
 }
 
-PrintStart::Next PrintStart::run(AppContext& ctx, sales::SaleEditor& editor, PrintMenu* menu)
+PrintStart::Next PrintStart::run(AppContext& ctx, sales::SaleEditor& editor, PrintMenu* menu, QString* failure)
 {
     Procedure proc(ctx.trace(), kModule, QStringLiteral("Sub cmdPrint_Click"));
+    QString why;
     Next next = Next::Stop;
-    proc.run([&] {
+    const auto refuse = [&](const QString& text, const QString& title, MsgIcon icon) {
+        why = text;
+        ctx.prompter().message(text, title, icon, MsgButtons::Ok);
+    };
+    try {
         editor.pasteOpts();
         editor.setMatrix(editor.text(QStringLiteral("Warranty PlanCode")));
         const auto saved = editor.dbSave();
-        if (saved == sales::SaleEditor::SaveResult::Failed || saved == sales::SaleEditor::SaveResult::Deleted)
-            return;
-        if (editor.checkExpired()) {
-            ctx.prompter().message(QStringLiteral("The selected warranty does not provide any extended coverage "
-                                                  "because of the age of the vehicle!"),
-                                   QStringLiteral("NOTICE"), MsgIcon::Warning, MsgButtons::Ok);
-            return;
-        }
-        const QString model = editor.modelText().trimmed();
-        if (model.isEmpty() || model.compare(QLatin1String("OTHER"), Qt::CaseInsensitive) == 0) {
-            ctx.prompter().message(QStringLiteral("Please enter the model name for this vehicle!"),
-                                   QStringLiteral("Model Required"), MsgIcon::Information, MsgButtons::Ok);
+        if (saved == sales::SaleEditor::SaveResult::Failed || saved == sales::SaleEditor::SaveResult::Deleted) {
+            // The editor's own message has said why.
+            why = QStringLiteral("Sale %1 could not be stored, so nothing was printed.").arg(editor.id());
+        } else if (editor.checkExpired()) {
+            refuse(QStringLiteral("The selected warranty does not provide any extended coverage because of the age of "
+                                  "the vehicle!"),
+                   QStringLiteral("NOTICE"), MsgIcon::Warning);
+        } else if (const QString model = editor.modelText().trimmed();
+                   model.isEmpty() || model.compare(QLatin1String("OTHER"), Qt::CaseInsensitive) == 0) {
+            refuse(QStringLiteral("Please enter the model name for this vehicle!"), QStringLiteral("Model Required"),
+                   MsgIcon::Information);
             next = Next::FocusModel;
-            return;
+        } else {
+            PrintMenu m = PrintMenu::build(ctx.dbFolder, editor.warrantiesShowing());
+            next = m.popup ? Next::Menu : Next::Warranty;
+            if (menu)
+                *menu = std::move(m);
         }
-        PrintMenu m = PrintMenu::build(ctx.dbFolder, editor.warrantiesShowing());
-        next = m.popup ? Next::Menu : Next::Warranty;
-        if (menu)
-            *menu = std::move(m);
-    });
+    } catch (const std::exception& ex) {
+        why = reportPrintFailure(ctx, proc, printError(ex));
+        next = Next::Stop;
+    }
+    if (failure)
+        *failure = why;
     return next;
 }
 
@@ -121,20 +131,25 @@ long PrintStart::origFactory(AppContext& ctx, sales::SaleEditor& editor, const Q
     return error;
 }
 
-bool PrintStart::printWarranty(AppContext& ctx, sales::SaleEditor& editor)
+bool PrintStart::printWarranty(AppContext& ctx, sales::SaleEditor& editor, QString* failure)
 {
     Procedure proc(ctx.trace(), kModule, QStringLiteral("Sub mnuPrintWarranty_Click"));
+    QString why;
     bool allowed = false;
-    proc.run([&] {
+    try {
         if (buyerState(ctx, editor.personId(sales::PeopleIndex::Buyer)).isEmpty()) {
-            ctx.prompter().message(QStringLiteral("Before printing a contract you must have a customer with a valid "
-                                                  "State associated with the sale record!"),
-                                   QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
-            return;
+            why = QStringLiteral("Before printing a contract you must have a customer with a valid State associated "
+                                 "with the sale record!");
+            ctx.prompter().message(why, QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+        } else {
+            editor.saveAddons();
+            allowed = true;
         }
-        editor.saveAddons();
-        allowed = true;
-    });
+    } catch (const std::exception& ex) {
+        why = reportPrintFailure(ctx, proc, printError(ex));
+    }
+    if (failure)
+        *failure = why;
     return allowed;
 }
 

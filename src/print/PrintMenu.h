@@ -40,11 +40,14 @@ class PrintStart {
 public:
     enum class Next { Stop, FocusModel, Menu, Warranty };
 
-    // Runs the steps and tells what follows (messages through the prompter).
-    static Next run(AppContext& ctx, sales::SaleEditor& editor, PrintMenu* menu = nullptr);
+    // Runs the steps and tells what follows (messages through the prompter). A
+    // failure is reported and shown (the "Error # " box when the handler shows
+    // nothing); failure, when given, gets the reason of a stop (a refusal's message
+    // or the error's description).
+    static Next run(AppContext& ctx, sales::SaleEditor& editor, PrintMenu* menu = nullptr, QString* failure = nullptr);
     // "Print &Warranty": refused without a buyer's state; otherwise the add-ons are
-    // stored and the contract print window may open.
-    static bool printWarranty(AppContext& ctx, sales::SaleEditor& editor);
+    // stored and the contract print window may open. failure as for run.
+    static bool printWarranty(AppContext& ctx, sales::SaleEditor& editor, QString* failure = nullptr);
     // "Orig Factory": the add-ons into the sale, the sale stored, its add-on total,
     // price, plan and group kept for reporting (UpdatePriceCol); then warranty.rpx of
     // the sale in the preview, "Original Factory Warranty". Returns the error number.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace vk::print {
@@ -87,13 +88,23 @@ QString previewPdf()
     return f.fileName();
 }
 
+// A copy that replaces its target only when complete.
 void replaceWith(const QString& from, const QString& to)
 {
     makeFolder(QFileInfo(to).absolutePath());
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw Error(err::FileAccess, QStringLiteral("Cannot write %1").arg(to), QStringLiteral("Print"),
-                    Error::Category::File);
+    QFile in(from);
+    QSaveFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        throw Error(err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()),
+                    QStringLiteral("Print"), Error::Category::File);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            break;
+    }
+    if (in.error() != QFileDevice::NoError || !out.commit())
+        throw Error(err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(to, out.errorString()),
+                    QStringLiteral("Print"), Error::Category::File);
 }
 
 } // namespace
@@ -167,23 +178,27 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
             job.outputPath = preview = previewPdf();
 
         ReportEngine engine(ctx);
-        const ReportResult result = engine.run(job);
         const QString written = job.outputPath;
+        ReportResult result;
         if (toPrinter && !r.archiveAs.isEmpty()) {
+            // The archive copy first: when it cannot be kept, nothing goes out.
             const QString archive = QDir(ctx.dbFolder).filePath(r.archiveAs);
-            if (job.copies == 1) {
-                replaceWith(job.outputPath, archive);
-            } else {
-                makeFolder(QFileInfo(archive).absolutePath());
-                job.copies = 1;
-                job.outputPath = archive;
-                engine.run(job);
-            }
+            makeFolder(QFileInfo(archive).absolutePath());
+            ReportJob one = job;
+            one.copies = 1;
+            one.outputPath = archive;
+            result = engine.run(one);
+            if (job.copies == 1)
+                replaceWith(archive, written);
+            else
+                result = engine.run(job);
+        } else {
+            result = engine.run(job);
         }
         if (toPrinter && pdfOut.isEmpty() && printerHook() && !printerHook()(written, job.title))
             throw Error(482, QStringLiteral("Printer error."), QStringLiteral("Print"));
         if (printed)
-            *printed = {result, preview.isEmpty() ? written : QString()};
+            *printed = {result, preview.isEmpty() ? written : QString(), QString()};
         if (!preview.isEmpty()) {
             if (previewHook())
                 previewHook()(preview, job.title);
@@ -196,6 +211,8 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
             QFile::remove(preview);
         const auto* vkError = dynamic_cast<const Error*>(&ex);
         const Error e = vkError ? *vkError : Error(51, QString::fromUtf8(ex.what()));
+        if (printed)
+            printed->error = reportErrorText(e);
         ctx.prompter().setBusy(false);
         ctx.prompter().message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
         return e.number();

@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QTextDocument>
 
 namespace vk::print {
@@ -186,13 +187,14 @@ int ReportRenderer::writePdf(const QString& path, const PageSetup& setup, int co
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Error(err::InvalidArgument, QStringLiteral("Reports can only be drawn by the graphical program"),
                     kSource);
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw Error(err::FileAccess, QStringLiteral("Cannot write %1").arg(path), kSource, Error::Category::File);
-    }
+    // Written under another name and put in place only when complete: a write that
+    // fails (a full disk) leaves the earlier file, or none, never a partial one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), kSource,
+                    Error::Category::File);
 
-    QPdfWriter writer(path);
+    QPdfWriter writer(&file);
     writer.setCreator(QStringLiteral("Velkora"));
     writer.setTitle(m_title);
     writer.setResolution(kDpi);
@@ -259,7 +261,9 @@ int ReportRenderer::writePdf(const QString& path, const PageSetup& setup, int co
             drawPageDoc(m_tpl.pageFooter, i + 1, top + height - footerH + dev(kGapTwips));
         }
     }
-    painter.end();
+    if (!painter.end() || !file.commit())
+        throw Error(err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), kSource,
+                    Error::Category::File);
     return pages;
 }
 

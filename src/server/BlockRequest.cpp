@@ -86,19 +86,36 @@ void BlockRequest::clearSiteCode()
 bool BlockRequest::validate(const QString& code)
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub cmdValidate_Click"));
-    bool added = false;
-    proc.run([&] {
-        const QString key = m_ctx.settings().read(settings::Options, QStringLiteral("Site Key"));
-        if (!canValidate() || code.trimmed() != validationCode(key, m_siteCode, m_start, m_end, m_userId)) {
-            m_ctx.prompter().message(QStringLiteral("The validation code is incorrect! Please enter correct code!"),
-                                     QStringLiteral("WARNING"), MsgIcon::Critical, MsgButtons::Ok);
-            return;
-        }
-        CertificatePool(m_ctx).addBlock(m_start, m_end);
-        clearSiteCode();
-        added = true;
-    });
-    return added;
+    const QString key = m_ctx.settings().read(settings::Options, QStringLiteral("Site Key"));
+    if (!canValidate() || code.trimmed() != validationCode(key, m_siteCode, m_start, m_end, m_userId)) {
+        m_ctx.prompter().message(QStringLiteral("The validation code is incorrect! Please enter correct code!"),
+                                 QStringLiteral("WARNING"), MsgIcon::Critical, MsgButtons::Ok);
+        return false;
+    }
+    // A block without a start, or whose end lies below its start, is no block,
+    // whatever its code; the Certificate Pool window's words say why.
+    const QString refusal = text::val(m_start) <= 0 ? QStringLiteral("Start value must be greater than 0!")
+                            : text::val(m_end) < text::val(m_start)
+                                ? QStringLiteral("End value must be greater than Start value!")
+                                : QString();
+    if (!refusal.isEmpty()) {
+        m_ctx.prompter().beep();
+        m_ctx.prompter().message(refusal, QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+        return false;
+    }
+    CertificatePool pool(m_ctx);
+    try {
+        pool.addBlock(m_start, m_end);
+    } catch (const Error& e) {
+        // The boxes keep the block, to be validated again.
+        pool.showFailure(proc, e);
+        return false;
+    } catch (const std::exception& e) {
+        pool.showFailure(proc, Error(51, QString::fromUtf8(e.what()), kModule));
+        return false;
+    }
+    clearSiteCode();
+    return true;
 }
 
 QString BlockRequest::validationCode(const QString& key, const QString& siteCode, const QString& start,

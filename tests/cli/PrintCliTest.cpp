@@ -1,5 +1,7 @@
 #include "server/TransmitFixture.h"
+#include "support/FileDamage.h"
 
+#include "common/VbText.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
@@ -201,6 +203,124 @@ TEST_F(PrintCli, TheEditorsRefusalsComeBeforeAnyNumberIsTaken)
     EXPECT_EQ(saleIds(pdf("f.pdf")), QStringList{"7"});
 }
 
+TEST_F(PrintCli, ADamagedStateMatrixOrPoolStopsThePrintWithItsReason)
+{
+    writeTemplate(QStringLiteral("OhContract.rpt"), QStringLiteral("CONTRACT"));
+    const struct {
+        DbFile file;
+        const char* table;
+    } files[] = {{DbFile::StateMatrix, "States"}, {DbFile::Pool, "CertificatePool"}};
+    for (const auto& f : files) {
+        const QString path = dbfile::path(folder, f.file);
+        const QString good = path + QStringLiteral(".good");
+        ASSERT_TRUE(QFile::copy(path, good));
+        for (const test::DamageCase& c : test::damageCases()) {
+            const QString name = QFileInfo(path).fileName();
+            SCOPED_TRACE(name.toStdString() + ", " + c.name);
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(good, path));
+            ASSERT_TRUE(test::damageFile(path, c.damage, QLatin1String(f.table)));
+            const QString out = pdf("damaged.pdf");
+            Result r = print(QStringLiteral("contract"), 3, out);
+            EXPECT_EQ(r.rc, 1);
+            EXPECT_TRUE(r.err.contains(name)) << r.err.toStdString();
+            EXPECT_TRUE(r.json()[QStringLiteral("error")].toString().contains(name)) << r.out.toStdString();
+            EXPECT_TRUE(r.json()[QStringLiteral("pdf")].isNull());
+            EXPECT_EQ(text::val(r.json()[QStringLiteral("certificate")].toString()), 0);
+            EXPECT_FALSE(r.json()[QStringLiteral("finalized")].toBool());
+            EXPECT_FALSE(QFileInfo::exists(out));
+            // Without --format json the reason goes to standard error all the same.
+            r = run({QStringLiteral("print"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
+                     QStringLiteral("3"), QStringLiteral("--form"), QStringLiteral("contract"), QStringLiteral("--pdf"),
+                     out});
+            EXPECT_EQ(r.rc, 1);
+            EXPECT_TRUE(r.err.contains(name)) << r.err.toStdString();
+        }
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(good, path));
+    }
+    // Whole files again: the contract prints with the pool's first number.
+    const Result r = print(QStringLiteral("contract"), 3, pdf("c.pdf"));
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral("000100"));
+}
+
+TEST_F(PrintCli, AFullDiskStopsThePrintBeforeANumberIsUsed)
+{
+    if (!test::canMount())
+        GTEST_SKIP() << "no mount namespaces here (unshare -m)";
+    writeTemplate(QStringLiteral("OhContract.rpt"), QStringLiteral("CONTRACT"));
+    qint64 size = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
+        size += f.size();
+    const QString out = pdf("full.pdf");
+    const QString cli = QStringLiteral(VK_CLI);
+    const QString settings = dir.filePath(QStringLiteral("s.ini"));
+    // The number is stored when the contract prints: a sale that has none yet.
+    Database(dbfile::path(folder, DbFile::Sales))
+        .exec(QStringLiteral("UPDATE [Deal] SET [Warranty Certificate] = 'N/A' WHERE [ID] = 3"));
+    // After the print, still on the full disk: the pool's next number and mark.
+    const QString after = QStringLiteral("\"$1\" --settings '%1' pool --db '%2' --format json").arg(settings, folder);
+    const test::Mounted r = test::runMounted(
+        test::fullDiskMount(folder, static_cast<int>(size / 1024) + 256), cli,
+        {QStringLiteral("--settings"), settings, QStringLiteral("--today"), QStringLiteral("2026-12-12"),
+         QStringLiteral("print"), QStringLiteral("--db"), folder, QStringLiteral("--sale"), QStringLiteral("3"),
+         QStringLiteral("--form"), QStringLiteral("contract"), QStringLiteral("--pdf"), out, QStringLiteral("--format"),
+         QStringLiteral("json")},
+        after);
+    EXPECT_EQ(r.rc, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("disk is full"))) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << r.out.toStdString();
+    const QJsonObject printed = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_TRUE(printed[QStringLiteral("error")].toString().contains(QStringLiteral("disk is full")));
+    EXPECT_TRUE(printed[QStringLiteral("pdf")].isNull());
+    EXPECT_FALSE(printed[QStringLiteral("finalized")].toBool());
+    // No number went: the pool's next is still its first, its mark untouched.
+    const QJsonObject pool = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(pool[QStringLiteral("next")].toString(), QStringLiteral("000100")) << lines[1].toStdString();
+    EXPECT_EQ(pool[QStringLiteral("high_water")].toInt(), 0);
+    EXPECT_EQ(printed[QStringLiteral("certificate")].toString(), QStringLiteral("N/A"));
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+TEST_F(PrintCli, CopiesAreBoundedAsThePrintWindowsBoxAndAFailedWriteLeavesNoPartialPdf)
+{
+    writeTemplate(QStringLiteral("OhContract.rpt"), QStringLiteral("CONTRACT"));
+    for (const char* copies : {"100", "100000", "0", "x"}) {
+        SCOPED_TRACE(copies);
+        const Result r = print(QStringLiteral("contract"), 3, pdf("many.pdf"), {QStringLiteral("--copies"),
+                                                                               QLatin1String(copies)});
+        EXPECT_EQ(r.rc, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--copies takes a number from 1 to 99"))) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pdf("many.pdf")));
+    }
+    Result r =
+        print(QStringLiteral("contract"), 3, pdf("many.pdf"), {QStringLiteral("--copies"), QStringLiteral("99")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(saleIds(pdf("many.pdf")).size(), 99);
+    EXPECT_EQ(r.json()[QStringLiteral("certificate")].toString(), QStringLiteral("000100"));
+
+    if (!test::canMount())
+        GTEST_SKIP() << "no mount namespaces here (unshare -m)";
+    // A PDF that does not fit on its disk: the earlier file stays as it was, and no
+    // part of the new one is left under any name.
+    const QString disk = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString target = QDir(disk).filePath(QStringLiteral("c.pdf"));
+    const test::Mounted m = test::runMounted(
+        QStringLiteral("mount -t tmpfs -o size=8k tmpfs '%1'\nprintf OLD > '%2'").arg(disk, target),
+        QStringLiteral(VK_CLI),
+        {QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")), QStringLiteral("print"),
+         QStringLiteral("--db"), folder, QStringLiteral("--sale"), QStringLiteral("3"), QStringLiteral("--form"),
+         QStringLiteral("contract"), QStringLiteral("--pdf"), target, QStringLiteral("--copies"), QStringLiteral("99")},
+        QStringLiteral("echo \"left: $(ls -A '%1' | tr '\\n' ' ')\"\necho \"content: $(cat '%2')\"").arg(disk, target));
+    EXPECT_EQ(m.rc, 1) << m.err.toStdString();
+    EXPECT_TRUE(m.err.contains(QStringLiteral("c.pdf"))) << m.err.toStdString();
+    EXPECT_TRUE(m.out.contains(QStringLiteral("left: c.pdf \n"))) << m.out.toStdString();
+    EXPECT_TRUE(m.out.contains(QStringLiteral("content: OLD\n"))) << m.out.toStdString();
+}
+
 TEST_F(PrintCli, AReportRunsOverItsDateRange)
 {
     writeTemplate(QStringLiteral("Sales.rep"), QStringLiteral("SALES"));
@@ -233,6 +353,13 @@ TEST_F(PrintCli, AReportRunsOverItsDateRange)
                                 QStringLiteral("--pdf"), pdf("n.pdf")});
     EXPECT_EQ(missing.rc, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("Error #  53 was generated by"))) << missing.err.toStdString();
+    const Result missingJson = run({QStringLiteral("report"), QStringLiteral("--db"), folder, QStringLiteral("none"),
+                                    QStringLiteral("--pdf"), pdf("n.pdf"), QStringLiteral("--format"),
+                                    QStringLiteral("json")});
+    EXPECT_EQ(missingJson.rc, 1);
+    EXPECT_TRUE(missingJson.json()[QStringLiteral("error")].toString().startsWith(QStringLiteral("Error #  53")))
+        << missingJson.out.toStdString();
+    EXPECT_TRUE(missingJson.json()[QStringLiteral("pdf")].isNull());
 }
 
 TEST_F(PrintCli, TheInvoiceOfABatch)
@@ -251,7 +378,9 @@ TEST_F(PrintCli, TheInvoiceOfABatch)
              QStringLiteral("7001"), QStringLiteral("--cancel"), QStringLiteral("--pdf"), pdf("k.pdf"),
              QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"transid\":\"7001\",\"pdf\":null,\"records\":0,\"pages\":0}"));
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"transid\":\"7001\",\"pdf\":null,\"records\":0,\"pages\":0,"
+                                              "\"error\":\"no cancel.rpx in '%1'; nothing was printed\"}")
+                                   .arg(folder));
     EXPECT_TRUE(r.err.contains(QStringLiteral("cancel.rpx")));
     EXPECT_FALSE(QFileInfo::exists(pdf("k.pdf")));
 }

@@ -7,6 +7,7 @@
 #include "server/ui/BlockRequestWindow.h"
 #include "server/ui/CertificatePoolWindow.h"
 #include "settings/SettingKeys.h"
+#include "support/FileDamage.h"
 #include "support/TestEnv.h"
 #include "support/WindowTesting.h"
 
@@ -169,4 +170,25 @@ TEST_F(PoolWindows, TheWindowHostOpensBothModally)
     closeWhenShown();
     host.showBlockRequest();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("frmCert"), QStringLiteral("frmObtain")}));
+}
+
+TEST_F(PoolWindows, ADamagedPoolShowsTheErrorBoxNotAnEmptyPool)
+{
+    const QString file = dbfile::path(env.dbFolder(), DbFile::Pool);
+    {
+        Database db(file);
+        db.exec(QStringLiteral("INSERT INTO [CertificatePool] ([Issued], [Start], [End], [Type]) VALUES "
+                               "('2026-01-05', 100, 199, 'Internet')"));
+    }
+    ASSERT_TRUE(test::damageFile(file, test::Damage::GarbageHeader, QStringLiteral("CertificatePool")));
+    CertificatePoolWindow w(*env.ctx);
+    show(w);
+    const auto m = env.prompter.records(ScriptedPrompter::Kind::Message);
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(m[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(m[0].text.contains(QStringLiteral("vkcp.sfx"))) << m[0].text.toStdString();
+    EXPECT_EQ(w.dbgPool->model()->rowCount(), 0);
+    // No count: "0 unused certificates" would read as a pool used up.
+    EXPECT_TRUE(w.panCerts->text().isEmpty()) << w.panCerts->text().toStdString();
 }

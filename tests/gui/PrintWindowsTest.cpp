@@ -228,6 +228,13 @@ TEST_F(PrintWindows, ContractWindowPrintsToScreenThroughItsRunner)
     copies->setText(QStringLiteral("-2"));
     Q_EMIT copies->editingFinished();
     EXPECT_EQ(copies->text(), QStringLiteral("1"));
+    // At most two digits: 99 copies in one print.
+    copies->clear();
+    copies->setFocus();
+    QTest::keyClicks(copies, QStringLiteral("100000"));
+    EXPECT_EQ(copies->text(), QStringLiteral("10"));
+    copies->setText(QStringLiteral("1"));
+    Q_EMIT copies->editingFinished();
     w.findChild<QButtonGroup*>(QStringLiteral("dboScreen"))->button(1)->click();
     child<QPushButton>(w, QStringLiteral("cmdDone"))->click();
     EXPECT_EQ(env.settings->read(settings::Settings, QStringLiteral("Screen Option")), QStringLiteral("1"));

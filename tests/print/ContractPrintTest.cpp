@@ -153,4 +153,66 @@ TEST_F(ContractPrintTest, AFailedPrintDoesNotFinalizeAndAnEmptyPoolStopsIt)
     EXPECT_EQ(deal("Status").toInt(), 0);
 }
 
+TEST_F(ContractPrintTest, APrintThatCannotFinishSaysWhatWasPrintedAndWhatWasNot)
+{
+    const auto lastMessage = [&] {
+        const auto m = env.prompter.records(ScriptedPrompter::Kind::Message);
+        return m.empty() ? ScriptedPrompter::Record{} : m.back();
+    };
+    // The pool cannot be written: nothing prints, and the box says why.
+    auto p = open();
+    p->setPrinterOption(static_cast<int>(ContractPrint::Section::Warranty));
+    Database::setBusyTimeout(200);
+    {
+        Database holder(dbfile::path(env.dbFolder(), DbFile::Pool));
+        holder.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        EXPECT_FALSE(p->printToPrinter());
+        holder.exec(QStringLiteral("ROLLBACK"));
+    }
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(lastMessage().title, QStringLiteral("Error"));
+    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("in use by another copy")))
+        << lastMessage().text.toStdString();
+    EXPECT_EQ(deal("Warranty Certificate").toString(), QStringLiteral("N/A"));
+
+    // Printed with its number, but the sale cannot be marked finalized: said with the
+    // number, so that nobody takes the sale for an unprinted one.
+    std::unique_ptr<Database> holder;
+    p->runReport = [&](const ReportRequest& r) {
+        runs.push_back(r);
+        holder = std::make_unique<Database>(dbfile::path(env.dbFolder(), DbFile::Sales));
+        holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        return 0L;
+    };
+    EXPECT_FALSE(p->printToPrinter());
+    holder->exec(QStringLiteral("ROLLBACK"));
+    holder.reset();
+    Database::setBusyTimeout(Database::BusyTimeoutMs);
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_EQ(lastMessage().title, QStringLiteral("Error"));
+    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("printed with certificate 000100")))
+        << lastMessage().text.toStdString();
+    EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("finalized")));
+    EXPECT_EQ(deal("Warranty Certificate").toString(), QStringLiteral("000100"));
+    EXPECT_EQ(deal("Status").toInt(), 0);
+}
+
+TEST_F(ContractPrintTest, CopiesStayWithinTheBox)
+{
+    auto p = open();
+    const std::pair<const char*, const char*> cases[] = {{"2", "2"}, {"99", "99"}, {"100", "99"}, {"100000", "99"},
+                                                         {"0", "1"}, {"-3", "1"}};
+    for (const auto& [typed, kept] : cases) {
+        p->setCopies(QLatin1String(typed));
+        EXPECT_EQ(p->copies(), QLatin1String(kept)) << typed;
+    }
+    // Also a stored setting from elsewhere.
+    env.settings->save(settings::Settings, QStringLiteral("Print Copies"), QStringLiteral("100000"));
+    p->load();
+    EXPECT_EQ(p->copies(), QStringLiteral("99"));
+    p->setPrinterOption(static_cast<int>(ContractPrint::Section::Warranty));
+    EXPECT_TRUE(p->printToPrinter());
+    EXPECT_EQ(runs.size(), 99u);
+}
+
 } // namespace

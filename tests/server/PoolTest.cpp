@@ -1,6 +1,7 @@
 #include "server/BlockRequest.h"
 #include "server/CertificatePool.h"
 #include "server/SoapClient.h"
+#include "support/FileDamage.h"
 #include "support/SoapTestServer.h"
 #include "support/TestEnv.h"
 
@@ -10,10 +11,13 @@
 #include "data/SchemaUpgrade.h"
 #include "settings/SettingKeys.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace vk;
 using namespace vk::server;
@@ -579,4 +583,274 @@ TEST_F(PoolFixture, BlockRequestAddsOnlyAValidatedBlock)
     // The code is spent.
     EXPECT_FALSE(request.validate(right));
     EXPECT_EQ(CertificatePool(*env.ctx).blocks().size(), 1u);
+}
+
+// Failures: nothing lost, nothing reported as done --------------------------
+
+namespace {
+
+// A second connection holding the write lock of a file until it goes; the busy
+// wait of the connections opened meanwhile is short.
+struct WriteLock {
+    explicit WriteLock(const QString& path) : db(path)
+    {
+        Database::setBusyTimeout(200);
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~WriteLock()
+    {
+        db.exec(QStringLiteral("ROLLBACK"));
+        Database::setBusyTimeout(Database::BusyTimeoutMs);
+    }
+    Database db;
+};
+
+QString logText(const TestEnv& env)
+{
+    QFile f(env.trace->logFile());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(PoolFixture, ADamagedPoolIsAnErrorNotAnEmptyPool)
+{
+    for (const test::DamageCase& c : test::damageCases()) {
+        SCOPED_TRACE(c.name);
+        makePool({{100, 199}}, 150);
+        Database(salesFile()).exec(QStringLiteral("DELETE FROM [Deal]"));
+        addSale(QStringLiteral("N/A"));
+        ASSERT_TRUE(test::damageFile(poolFile(), c.damage, QStringLiteral("CertificatePool")));
+        env.prompter.clear();
+
+        CertificatePool pool(*env.ctx);
+        EXPECT_THROW(pool.blocks(), Error);
+        EXPECT_THROW(pool.lastCertificatNO(), Error);
+        EXPECT_THROW(pool.nextCertificateNO(), Error);
+        EXPECT_THROW(pool.remainingCount(), Error);
+        EXPECT_THROW(pool.needsBlock(), Error);
+        // No number for a contract from a pool that cannot be read.
+        EXPECT_THROW(pool.takeCertificate(1), Error);
+        {
+            Database db(salesFile());
+            EXPECT_EQ(text::str(db.scalar(QStringLiteral("SELECT [Warranty Certificate] FROM [Deal]"))),
+                      QStringLiteral("N/A"));
+        }
+        // The window's load shows the error box instead of an empty pool.
+        EXPECT_FALSE(pool.loadPool().has_value());
+        EXPECT_FALSE(pool.failure().isEmpty());
+        const auto m = messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(m[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(m[0].text, pool.failure());
+        EXPECT_TRUE(m[0].text.contains(QStringLiteral("vkcp.sfx")) ||
+                    m[0].text.contains(QStringLiteral("no such table"))) << m[0].text.toStdString();
+    }
+}
+
+TEST_F(PoolFixture, MovePoolStopsAtAFailingStepAndLosesNoBlock)
+{
+    {
+        Database sales(salesFile());
+        sales.exec(QStringLiteral("INSERT INTO [CertificatePool] ([Issued], [Start], [End], [Type]) VALUES "
+                                  "('2025-03-01', 100, 199, 'Internet'), ('2025-06-01', 200, 249, 'Phone')"));
+    }
+    addSale(QStringLiteral("000150"));
+    const QString copy = env.path(QStringLiteral("VKP.copy"));
+    ASSERT_TRUE(QFile::copy(salesFile(), copy));
+
+    // The sales cannot be read, so the mark above the certificates in use is unknown:
+    // a pool with a mark of 0 would hand out 000100 again. The move stops.
+    ASSERT_TRUE(test::damageFile(salesFile(), test::Damage::GarbagePage, QStringLiteral("Deal")));
+    CertificatePool pool(*env.ctx);
+    EXPECT_FALSE(pool.movePool());
+    EXPECT_FALSE(pool.failure().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(poolFile()));
+    EXPECT_FALSE(QFileInfo::exists(poolFile() + QStringLiteral(".new")));
+    EXPECT_EQ(count(salesFile(), QStringLiteral("CertificatePool")), 2);
+    EXPECT_TRUE(logText(env).contains(QStringLiteral("Move_Pool")));
+    EXPECT_THROW(pool.ensurePool(), Error);
+
+    // Once the sales can be read the move completes, with the mark above them.
+    ASSERT_TRUE(QFile::remove(salesFile()));
+    ASSERT_TRUE(QFile::copy(copy, salesFile()));
+    EXPECT_TRUE(pool.movePool());
+    EXPECT_EQ(pool.blocks().size(), 2u);
+    EXPECT_EQ(mark(), QStringLiteral("151"));
+    EXPECT_EQ(count(salesFile(), QStringLiteral("CertificatePool")), 0);
+}
+
+TEST_F(PoolFixture, RemoveOldPoolKeepsTheBlocksThePoolLacks)
+{
+    makePool({{100, 199}}, 150);
+    {
+        Database sales(salesFile());
+        sales.exec(QStringLiteral("INSERT INTO [CertificatePool] ([Issued], [Start], [End], [Type]) VALUES "
+                                  "('2025-03-01', 100, 199, 'Internet'), ('2025-06-01', 200, 249, 'Phone')"));
+    }
+    CertificatePool pool(*env.ctx);
+    EXPECT_TRUE(pool.movePool());
+    Database sales(salesFile());
+    EXPECT_EQ(sales.scalar(QStringLiteral("SELECT count(*) FROM [CertificatePool]")).toInt(), 1);
+    EXPECT_EQ(sales.scalar(QStringLiteral("SELECT [Start] FROM [CertificatePool]")).toInt(), 200);
+}
+
+TEST_F(PoolFixture, ThePoolFileIsOwnerAndGroupOnly)
+{
+    const struct {
+        QFile::Permissions folder;
+        unsigned mode;
+    } cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+             QFile::ExeGroup,
+         0660},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QFile::remove(poolFile());
+        ASSERT_TRUE(QFile::setPermissions(env.dbFolder(), c.folder));
+        // Moved at the main window's load, or at the first contract's number.
+        CertificatePool pool(*env.ctx);
+        ASSERT_TRUE(pool.movePool());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(poolFile()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+        QFile::remove(poolFile());
+        addSale(QStringLiteral("N/A"));
+        pool.takeCertificate(1);
+        ASSERT_EQ(::stat(QFile::encodeName(poolFile()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode);
+    }
+}
+
+TEST_F(PoolFixture, ABlockWithItsEndBelowItsStartIsNeverStored)
+{
+    makePool({}, 0);
+    CertificatePool pool(*env.ctx);
+    const std::pair<long long, long long> bad[] = {{500, 100}, {0, 100}, {-5, 10}, {101, 100}};
+    for (const auto& [start, end] : bad) {
+        SCOPED_TRACE(start);
+        try {
+            pool.saveBlock(start, end, QStringLiteral("Internet"));
+            ADD_FAILURE() << "stored";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.description().contains(QString::number(start))) << e.description().toStdString();
+        }
+    }
+    EXPECT_THROW(pool.addBlock(QStringLiteral("500"), QStringLiteral("100")), Error);
+    EXPECT_TRUE(pool.blocks().empty());
+    EXPECT_TRUE(messages().empty());
+
+    // The telephone window refuses it in its own words, even with the right code.
+    {
+        Database db(salesFile());
+        db.exec(QStringLiteral("INSERT INTO [Finance Company] ([Name], [CorpID]) VALUES ('FIRST', '123')"));
+    }
+    BlockRequest request(*env.ctx);
+    request.load();
+    const QString site = request.siteCode(QStringLiteral("500"), QStringLiteral("100"));
+    const QString code =
+        BlockRequest::validationCode(env.settings->read(settings::Options, QStringLiteral("Site Key")), site,
+                                     QStringLiteral("500"), QStringLiteral("100"), QStringLiteral("0000000123"));
+    EXPECT_FALSE(request.validate(code));
+    EXPECT_EQ(env.prompter.messages(), QStringList{QStringLiteral("End value must be greater than Start value!")});
+    EXPECT_TRUE(request.canValidate());
+    EXPECT_TRUE(pool.blocks().empty());
+    // A single number is a block.
+    pool.saveBlock(100, 100, QStringLiteral("Manual"));
+    EXPECT_EQ(pool.blocks().size(), 1u);
+}
+
+TEST_F(PoolFixture, TheWindowsActionsShowWhatFailed)
+{
+    makePool({{100, 199}}, 150);
+    CertificatePool pool(*env.ctx);
+    {
+        WriteLock lock(poolFile());
+        // "&Add Block": confirmed, but not stored: no "Certificates Added!".
+        env.prompter.queueMessageAnswer(MsgAnswer::Yes);
+        EXPECT_FALSE(pool.addManualBlock(QStringLiteral("200"), QStringLiteral("299")));
+        auto m = messages();
+        ASSERT_EQ(m.size(), 2u);
+        EXPECT_EQ(m[0].text, QStringLiteral("Commit Certificates?"));
+        EXPECT_EQ(m[1].title, QStringLiteral("Error"));
+        EXPECT_EQ(m[1].icon, MsgIcon::Critical);
+        EXPECT_TRUE(m[1].text.contains(QStringLiteral("in use by another copy"))) << m[1].text.toStdString();
+
+        env.prompter.clear();
+        env.prompter.queueMessageAnswer(MsgAnswer::Yes);
+        EXPECT_FALSE(pool.removeAllCert());
+        m = messages();
+        ASSERT_EQ(m.size(), 2u);
+        EXPECT_EQ(m[1].title, QStringLiteral("Error"));
+
+        // The telephone block: the code was right, the pool busy; the block stays in
+        // the boxes to be validated again.
+        {
+            Database db(salesFile());
+            db.exec(QStringLiteral("INSERT INTO [Finance Company] ([Name], [CorpID]) VALUES ('FIRST', '123')"));
+        }
+        BlockRequest request(*env.ctx);
+        request.load();
+        const QString site = request.siteCode(QStringLiteral("300"), QStringLiteral("399"));
+        env.prompter.clear();
+        EXPECT_FALSE(request.validate(
+            BlockRequest::validationCode(env.settings->read(settings::Options, QStringLiteral("Site Key")), site,
+                                         QStringLiteral("300"), QStringLiteral("399"), QStringLiteral("0000000123"))));
+        m = messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].title, QStringLiteral("Error"));
+        EXPECT_TRUE(request.canValidate());
+    }
+    const auto blocks = pool.blocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].start, 100);
+}
+
+TEST_F(ServerPool, ABlockTheServerIssuedAndThePoolCannotKeepIsShownWithItsNumbers)
+{
+    const struct {
+        const char* name;
+        QByteArray start;
+        QByteArray end;
+        bool lock;
+        const char* why;
+    } cases[] = {
+        {"pool in use", "424200", "424299", true, "in use by another copy"},
+        {"end below start", "500", "100", false, "end lies below its start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.prompter.clear();
+        SoapTestServer server([&](const SoapTestServer::Request&, int) {
+            return answer(c.start, c.end, "Certificate block issued.");
+        });
+        env.settings->save(settings::Options, QStringLiteral("Service Host"), server.host());
+        SoapClient client(*env.ctx);
+        CertificatePool pool(*env.ctx);
+        bool stored = true;
+        {
+            std::optional<WriteLock> lock;
+            if (c.lock)
+                lock.emplace(poolFile());
+            stored = pool.getCertificates(client, {});
+        }
+        EXPECT_FALSE(stored);
+        EXPECT_TRUE(pool.blocks().empty());
+        const auto m = messages();
+        ASSERT_EQ(m.size(), 1u);
+        EXPECT_EQ(m[0].title, QStringLiteral("Certificate Block Not Stored"));
+        EXPECT_EQ(m[0].icon, MsgIcon::Critical);
+        for (const QString& text : {m[0].text, pool.failure()}) {
+            EXPECT_TRUE(text.contains(QStringLiteral("block %1 to %2")
+                                          .arg(QString::fromLatin1(c.start), QString::fromLatin1(c.end))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(c.why))) << text.toStdString();
+        }
+        // In the error log too, where the dealer or support can find the numbers.
+        EXPECT_TRUE(logText(env).contains(QStringLiteral("block %1 to %2")
+                                              .arg(QString::fromLatin1(c.start), QString::fromLatin1(c.end))));
+    }
 }

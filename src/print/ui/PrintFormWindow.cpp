@@ -58,6 +58,8 @@ PrintFormWindow::PrintFormWindow(AppContext& ctx, QWidget* parent)
     labFileName->setFont(bold);
     labFileName->setAlignment(Qt::AlignCenter);
     txtCertificate->setReadOnly(true);
+    // As many digits as the most copies one print takes.
+    txtCopies->setMaxLength(QString::number(ContractPrint::MaxCopies).size());
     txtCertificate->setFont(bold);
     Label2->installEventFilter(this);
 

@@ -171,11 +171,18 @@ void CertificatePoolWindow::fill()
     dbgPoolCaption->setText(
         dbgPoolCaption->fontMetrics().elidedText(caption, Qt::ElideMiddle, width() - 20));
     m_model->removeRows(0, m_model->rowCount());
+    // A pool that cannot be read has shown its error box: no blocks and no count,
+    // rather than an empty pool.
+    const std::optional<CertificatePool::Summary> pool = m_pool.loadPool();
+    if (!pool) {
+        panCerts->clear();
+        return;
+    }
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    for (const CertificatePool::Block& b : m_pool.blocks())
+    for (const CertificatePool::Block& b : pool->blocks)
         m_model->appendRow({cell(text::getStringDate(b.issued), right), cell(QString::number(b.start), right),
                             cell(QString::number(b.end), right), cell(b.type)});
-    panCerts->setText(QString::number(m_pool.remainingCount()) + QStringLiteral(" unused certificates remianing"));
+    panCerts->setText(QString::number(pool->remaining) + QStringLiteral(" unused certificates remianing"));
 }
 
 void CertificatePoolWindow::addBlock()
