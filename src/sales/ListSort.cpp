@@ -3,7 +3,11 @@
 #include "common/AppContext.h"
 #include "settings/SettingsStore.h"
 
+#include "common/Error.h"
+
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace vk::listsort {
 
@@ -51,6 +55,23 @@ QString safeOrderClause(const QString& stored, const QStringList& fields, const 
         return QStringLiteral(" Order By [") + f + (desc ? QStringLiteral("] Desc") : QStringLiteral("] Asc"));
     }
     return fallback;
+}
+
+void checkFetched(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    if (!e.isValid())
+        return;
+    const QString native = e.nativeErrorCode();
+    long number = err::Database;
+    if (native == QLatin1String("5") || native == QLatin1String("6"))
+        number = err::DatabaseBusy;
+    else if (native == QLatin1String("11"))
+        number = err::Corrupt;
+    else if (native == QLatin1String("26"))
+        number = err::NotADatabase;
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    throw Error(number, text, QStringLiteral("Database"), Error::Category::Database);
 }
 
 } // namespace vk::listsort

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlQuery;
+
 namespace vk {
 
 class AppContext;
@@ -29,6 +31,11 @@ QString recordSort(AppContext& ctx, const QString& field, const QString& saveKey
 // own name (" Order By [Field] Asc"). Anything else gives the fallback, so a
 // clause can never change what the list's query does.
 QString safeOrderClause(const QString& stored, const QStringList& fields, const QString& fallback);
+
+// After a list's rows were read to their end: an Error when the reading stopped on a
+// failure (a damaged page of the file, a lost lock) rather than at the last row, so
+// that a list cut short is never shown as complete.
+void checkFetched(const QSqlQuery& q);
 
 } // namespace listsort
 } // namespace vk

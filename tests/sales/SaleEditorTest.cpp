@@ -327,7 +327,9 @@ TEST_F(SaleEditorFixture, AnotherCopysSaveIsNotOverwrittenSilently)
         EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message)[0].title,
                   QStringLiteral("Sale Changed by Another User"));
         if (answer == MsgAnswer::No) {
-            EXPECT_EQ(r, SaleEditor::SaveResult::Reloaded);
+            // The change made here is dropped, and that is no save.
+            EXPECT_EQ(r, SaleEditor::SaveResult::Discarded);
+            EXPECT_EQ(e->saveStatus(), QStringLiteral("Sale %1 not saved: changed by another copy").arg(id));
             EXPECT_EQ(stored(id, QStringLiteral("Car_Miles")).toInt(), 10000);
             EXPECT_EQ(e->text(QStringLiteral("Car_Make")), QStringLiteral("ACURA"));
             EXPECT_EQ(e->text(QStringLiteral("Car_Miles")), QStringLiteral("10000"));
