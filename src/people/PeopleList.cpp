@@ -221,7 +221,7 @@ bool PeopleList::load()
         db();
     } catch (const Error& e) {
         proc.report(e);
-        setError(e.description());
+        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + e.description());
         return false;
     }
     buildList();

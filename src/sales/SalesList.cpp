@@ -130,7 +130,7 @@ bool SalesList::load()
         db();
     } catch (const Error& e) {
         proc.report(e);
-        setError(e.description());
+        setError(QStringLiteral("The sales list could not be read: ") + e.description());
         return false;
     }
     buildList();
