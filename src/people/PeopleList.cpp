@@ -221,7 +221,7 @@ bool PeopleList::load()
         db();
     } catch (const Error& e) {
         proc.report(e);
-        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + e.description());
+        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + listsort::failureText(e.description()));
         return false;
     }
     buildList();
@@ -233,7 +233,8 @@ void PeopleList::setError(const QString& text)
     if (m_error == text)
         return;
     m_error = text;
-    m_errorShown = text.isEmpty();
+    // The same failure found again by the next rebuild was said already.
+    m_errorShown = text.isEmpty() || text == m_lastShown;
 }
 
 QString PeopleList::takeNewError()
@@ -241,6 +242,7 @@ QString PeopleList::takeNewError()
     if (m_errorShown)
         return {};
     m_errorShown = true;
+    m_lastShown = m_error;
     return m_error;
 }
 
@@ -275,7 +277,7 @@ void PeopleList::runQuery()
     } catch (const Error& e) {
         // The rows read before the failure are not the list.
         m_ids.clear();
-        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + e.description());
+        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + listsort::failureText(e.description()));
         throw;
     }
     setError(QString());
@@ -357,7 +359,7 @@ QVariant PeopleList::value(int row, int column)
                 // Reported once; the page is not read again until the list is rebuilt.
                 m_failedPages.insert(first);
                 m_ctx.trace().report(m_module, QStringLiteral("Sub SSDBGrid1_RowLoaded"), e);
-                setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + e.description());
+                setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + listsort::failureText(e.description()));
             }
         }
         it = m_rows.find(id);

@@ -57,7 +57,8 @@ public:
     // Why the list could not be read completely (its query, or a page of its rows);
     // "" while it is whole. A list with an error is never shown as complete.
     const QString& error() const { return m_error; }
-    // The error once, for the window's error box; "" when there is nothing new.
+    // The error once, for the window's error box; "" when there is nothing new (the
+    // same failure found again by the next rebuild is not new).
     QString takeNewError();
     bool hasNewError() const { return !m_errorShown; }
     // Activation: the record of the setting "LastRecord" becomes current.
@@ -122,6 +123,7 @@ private:
     std::unordered_set<size_t> m_failedPages;  // not read again until the list is rebuilt
     QString m_error;
     bool m_errorShown = true;
+    QString m_lastShown;
     int m_current = -1;
 };
 

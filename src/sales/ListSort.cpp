@@ -74,4 +74,15 @@ void checkFetched(const QSqlQuery& q)
     throw Error(number, text, QStringLiteral("Database"), Error::Category::Database);
 }
 
+QString failureText(const QString& description)
+{
+    const qsizetype open = description.indexOf(QLatin1String(" ("));
+    if (open < 0 || !description.endsWith(QLatin1Char(')')))
+        return description;
+    const QString inner = description.mid(open + 2, description.size() - open - 3);
+    const qsizetype colon = inner.lastIndexOf(QLatin1String(": "));
+    const QString head = description.left(open);
+    return colon < 0 ? head : head + QStringLiteral(" (") + inner.mid(colon + 2) + QLatin1Char(')');
+}
+
 } // namespace vk::listsort

@@ -37,5 +37,10 @@ QString safeOrderClause(const QString& stored, const QStringList& fields, const 
 // that a list cut short is never shown as complete.
 void checkFetched(const QSqlQuery& q);
 
+// A database error as a list says it: the database's words and the file, without the
+// statement ("database disk image is malformed (VKP.MDB)"), so the same failure reads
+// the same whatever the filter.
+QString failureText(const QString& description);
+
 } // namespace listsort
 } // namespace vk

@@ -130,7 +130,7 @@ bool SalesList::load()
         db();
     } catch (const Error& e) {
         proc.report(e);
-        setError(QStringLiteral("The sales list could not be read: ") + e.description());
+        setError(QStringLiteral("The sales list could not be read: ") + listsort::failureText(e.description()));
         return false;
     }
     buildList();
@@ -142,7 +142,8 @@ void SalesList::setError(const QString& text)
     if (m_error == text)
         return;
     m_error = text;
-    m_errorShown = text.isEmpty();
+    // The same failure found again by the next rebuild was said already.
+    m_errorShown = text.isEmpty() || text == m_lastShown;
 }
 
 QString SalesList::takeNewError()
@@ -150,6 +151,7 @@ QString SalesList::takeNewError()
     if (m_errorShown)
         return {};
     m_errorShown = true;
+    m_lastShown = m_error;
     return m_error;
 }
 
@@ -280,7 +282,7 @@ void SalesList::runQuery()
     } catch (const Error& e) {
         // The rows read before the failure are not the list.
         m_ids.clear();
-        setError(QStringLiteral("The sales list could not be read: ") + e.description());
+        setError(QStringLiteral("The sales list could not be read: ") + listsort::failureText(e.description()));
         throw;
     }
     setError(QString());
@@ -326,7 +328,7 @@ QVariant SalesList::value(int row, int column)
                 // Reported once; the page is not read again until the list is rebuilt.
                 m_failedPages.insert(first);
                 m_ctx.trace().report(kModule, QStringLiteral("Sub dbgQuotes_RowLoaded"), e);
-                setError(QStringLiteral("The sales list could not be read: ") + e.description());
+                setError(QStringLiteral("The sales list could not be read: ") + listsort::failureText(e.description()));
             }
         }
         it = m_rows.find(id);

@@ -48,7 +48,8 @@ public:
     // never complete, however many rows it shows.
     const QString& error() const { return m_error; }
     // The error once: what the window shows in its error box after a rebuild or a
-    // page that could not be read; "" when there is nothing new.
+    // page that could not be read; "" when there is nothing new (the same failure
+    // found again by the next rebuild is not new).
     QString takeNewError();
     bool hasNewError() const { return !m_errorShown; }
     // Activation: the sale of the setting "LastRecord" becomes current.
@@ -144,6 +145,7 @@ private:
     std::unordered_set<size_t> m_failedPages;  // not read again until the list is rebuilt
     QString m_error;
     bool m_errorShown = true;
+    QString m_lastShown;
     int m_current = -1;
     bool m_finalizeEnabled = true;
     QString m_finalizeCaption = QStringLiteral("Mark as Finalized");
