@@ -976,11 +976,11 @@ bool SaleEditor::close()
     if (text(QStringLiteral("Warranty Certificate")).trimmed().isEmpty())
         setValue(QStringLiteral("Warranty Certificate"), QStringLiteral("N/A"));
     pasteOpts();
-    SaveResult r = dbSave();
-    // Only a stored (or unchanged) sale goes on to its add-on marks: after another
-    // copy's version replaced this one nothing more of it is written.
-    if (r == SaveResult::Saved || r == SaveResult::Unchanged)
-        r = saveAddons();
+    // Paste_Opts, DB_Save and Save_Addons in one write: the add-on marks are read
+    // first, and a sale whose marks cannot be read is not stored.
+    if (!readAddOnMarks())
+        return false;
+    const SaveResult r = dbSave();
     return r != SaveResult::Failed && r != SaveResult::Discarded;
 }
 

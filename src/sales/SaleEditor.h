@@ -317,6 +317,9 @@ private:
     // A step that failed: reported to the error trace and kept for takeProblems().
     void stepFailed(Procedure& proc, const QString& what, const Error& e);
     void setSaveOutcome(SaveResult r, const QString& reason = QString());
+    // Save_Addons' reading: the option fields from the stored add-on rows (this
+    // group's as held here). False, and nothing changed, when they cannot be read.
+    bool readAddOnMarks();
     int indexOf(const QString& field) const;
     void setValue(const QString& field, const QVariant& v);
 

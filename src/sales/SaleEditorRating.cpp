@@ -222,10 +222,18 @@ void SaleEditor::pasteOpts()
 
 SaleEditor::SaveResult SaleEditor::saveAddons()
 {
-    Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub Save_Addons"),
-                   [&] { return TraceArgs().add(u"ID", m_id).object(u"DealData", u"Data").text(); });
     if (m_id <= 0)
         return SaveResult::Unchanged;
+    if (!readAddOnMarks())
+        return SaveResult::Failed;
+    return m_writeThrough ? dbSave() : SaveResult::Unchanged;
+}
+
+bool SaleEditor::readAddOnMarks()
+{
+    Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub Save_Addons"),
+                   [&] { return TraceArgs().add(u"ID", m_id).object(u"DealData", u"Data").text(); });
+    std::vector<std::pair<long long, int>> marks;
     const bool read = proc.run([&] {
         QSqlQuery q = db().exec(QStringLiteral("SELECT [ID], [Selected], [GroupID], rowid FROM [AddOns] WHERE [DealID] = ? "
                                                "ORDER BY rowid"),
@@ -239,21 +247,24 @@ SaleEditor::SaveResult SaleEditor::saveAddons()
             for (const AddOnRow& r : m_addOnRows)
                 if (r.rowid == q.value(3).toLongLong())
                     selected = r.selected;
-            setValue(optField(id), QString::number(selected));
+            marks.emplace_back(id, selected);
         }
         listsort::checkFetched(q);
-        if (!m_writeThrough) {
-            for (const AddOnRow& r : m_addOnRows)
-                if (r.rowid == 0 && r.id >= 1 && r.id <= 20)
-                    setValue(optField(r.id), QString::number(r.selected));
-        }
     });
     if (!read) {
-        // The marks could not be read: none of them is stored from a partial read.
+        // The marks could not be read: none is taken from a partial read, and the sale
+        // is not stored as if they had been.
         setSaveOutcome(SaveResult::Failed, QStringLiteral("its add-on rows could not be read"));
-        return SaveResult::Failed;
+        return false;
     }
-    return m_writeThrough ? dbSave() : SaveResult::Unchanged;
+    for (const auto& [id, selected] : marks)
+        setValue(optField(id), QString::number(selected));
+    if (!m_writeThrough) {
+        for (const AddOnRow& r : m_addOnRows)
+            if (r.rowid == 0 && r.id >= 1 && r.id <= 20)
+                setValue(optField(r.id), QString::number(r.selected));
+    }
+    return true;
 }
 
 void SaleEditor::addOnChanged(int row, bool selected)
