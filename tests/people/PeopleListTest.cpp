@@ -264,11 +264,11 @@ TEST_F(PeopleListFixture, ADeleteThatFailsIsSaidAndChangesNothing)
 {
     const long long id = customer(QStringLiteral("SMITH"));
     db->exec(QStringLiteral("INSERT INTO [Bureaus] ([Profile#], [AppLast]) VALUES (?, 'SMITH')"), {id});
+    // Another copy holds the write lock past this copy's (shortened) wait.
+    Database::setBusyTimeout(200);
     PeopleList list(*env.ctx, PersonKind::Customer);
     ASSERT_TRUE(list.load());
     ASSERT_TRUE(list.selectId(id));
-    // Another copy holds the write lock past this copy's (shortened) wait.
-    Database::setBusyTimeout(200);
     Database other(dbfile::path(env.dbFolder(), DbFile::Sales));
     other.exec(QStringLiteral("BEGIN IMMEDIATE"));
     env.prompter.clear();
