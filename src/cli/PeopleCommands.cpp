@@ -58,11 +58,24 @@ int cmdPeople(const QStringList& args, Session& s, QTextStream& out)
     const people::PersonKind kind = kindOf(kindName);
     dbFolderOf(a, s);
     people::PeopleList list(s.ctx, kind);
+    // A list that cannot be read (or read whole) is an error, never an empty list: the
+    // reason on standard error and, in JSON, as "error"; exit status 1.
+    auto unreadable = [&] {
+        const QString reason = list.error().isEmpty() ? QStringLiteral("The list could not be read.") : list.error();
+        s.prompter.message(reason, QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
+        if (json) {
+            OrderedJson o;
+            o.add(QStringLiteral("error"), reason);
+            out << o.text() << Qt::endl;
+        }
+        return 1;
+    };
     if (!list.load())
-        throw Error(err::Database, QStringLiteral("The sales database could not be opened."), QString(),
-                    Error::Category::Database);
+        return unreadable();
     // As the list window shows it: the stored order, the search typed into the box.
     list.setSearchText(a.value(QStringLiteral("--search")));
+    if (!list.error().isEmpty())
+        return unreadable();
     const auto& cols = list.columns();
     if (json) {
         QStringList rows;
@@ -72,6 +85,8 @@ int cmdPeople(const QStringList& args, Session& s, QTextStream& out)
                 row.add(cols[static_cast<size_t>(c)].field, c == 0 ? jsonValue(list.value(r, c)) : QJsonValue(list.text(r, c)));
             rows << row.text();
         }
+        if (!list.error().isEmpty())
+            return unreadable();
         OrderedJson o;
         o.add(QStringLiteral("kind"), kindName);
         o.add(QStringLiteral("search"), list.searchText());
@@ -84,13 +99,20 @@ int cmdPeople(const QStringList& args, Session& s, QTextStream& out)
     QStringList heads;
     for (const auto& c : cols)
         heads << c.caption;
-    out << heads.join(QLatin1Char('\t')) << Qt::endl;
+    // The rows are read before anything is printed: a list that stops part way prints
+    // no part of itself.
+    QStringList lines;
+    lines << heads.join(QLatin1Char('\t'));
     for (int r = 0; r < list.rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < static_cast<int>(cols.size()); ++c)
             cells << list.text(r, c);
-        out << cells.join(QLatin1Char('\t')) << Qt::endl;
+        lines << cells.join(QLatin1Char('\t'));
     }
+    if (!list.error().isEmpty())
+        return unreadable();
+    for (const QString& line : lines)
+        out << line << Qt::endl;
     out << "Records = " << list.rowCount() << Qt::endl;
     return 0;
 }

@@ -124,6 +124,19 @@ void printSale(QTextStream& out, const OrderedJson& sale, bool json)
     }
 }
 
+// A failure of a command: its reason on standard error (as an error box, which the
+// command line prints there) and, with --format json, the object the command prints
+// with the reason added as "error". Exit status 1.
+int failed(Session& s, QTextStream& out, bool json, const QString& reason, OrderedJson o = {})
+{
+    s.prompter.message(reason, QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
+    if (json) {
+        o.add(QStringLiteral("error"), reason);
+        out << o.text() << Qt::endl;
+    }
+    return 1;
+}
+
 int statusIndex(const QString& name)
 {
     const QStringList names = {QStringLiteral("all"), QStringLiteral("pending"), QStringLiteral("finalized"),
@@ -138,8 +151,11 @@ int statusIndex(const QString& name)
 void selectSale(sales::SalesList& list, long long id)
 {
     if (!list.load())
-        throw Error(err::Database, QStringLiteral("The sales database could not be opened."));
+        throw Error(err::Database, list.error().isEmpty() ? QStringLiteral("The sales database could not be opened.")
+                                                          : list.error());
     list.chooseStatus(static_cast<int>(sales::StatusFilter::All));
+    if (!list.error().isEmpty())
+        throw Error(err::Database, list.error());
     if (!list.selectId(id))
         throw noSale(id);
 }
@@ -150,7 +166,8 @@ int cmdSaleNew(const Args& a, Session& s, QTextStream& out)
     s.ctx.dbFolder = salesFolder(a);
     sales::SalesList list(s.ctx);
     if (!list.load())
-        throw Error(err::Database, QStringLiteral("The sales database could not be opened."));
+        throw Error(err::Database, list.error().isEmpty() ? QStringLiteral("The sales database could not be opened.")
+                                                          : list.error());
     const std::optional<long long> id = list.addNewSale();
     if (!id)
         throw Error(err::Database, QStringLiteral("The new sale could not be stored."));
@@ -238,8 +255,18 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
     // The command line has no VIN decoder; a sale's vehicle stays as stored.
     editor.setDecodeOnLoad(false);
     editor.load();
-    if (!editor.setDBs(id))
+    if (!editor.setDBs(id)) {
+        if (!editor.loadError().isEmpty())
+            throw Error(err::Database, QStringLiteral("Sale %1 could not be read: %2").arg(id).arg(editor.loadError()),
+                        QString(), Error::Category::Database);
         throw noSale(id);
+    }
+    // What could not be read would be stored as if it had been (the add-on marks, the
+    // buyer's name): nothing is changed then.
+    if (!editor.loadProblems().isEmpty())
+        throw Error(err::Database,
+                    QStringLiteral("Sale %1 not saved: %2.").arg(id).arg(editor.loadProblems().join(QStringLiteral("; "))),
+                    QString(), Error::Category::Database);
     editor.activate();
     auto fail = [](const QString& why) {
         return Error(err::InvalidArgument, why, QString(), Error::Category::Data);
@@ -288,20 +315,46 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
             editor.setModelText(as.value);
         if (!editor.setText(as.field, as.value, &why))
             throw fail(why);
+        // As when the odometer box is left: whole miles.
+        if (as.field.compare(QLatin1String("Car_Miles"), Qt::CaseInsensitive) == 0)
+            editor.odometerLeft();
     }
     // As when a people combo is left: the buyer's name and the sale date go with it.
     if (peopleChanged && !buyerNameGiven)
         editor.updateBuyer();
-    if (!editor.close()) {
-        if (!json)
-            out << "Sale " << id << " was not saved." << Qt::endl;
-        return 1;
+    editor.close();
+    using Save = sales::SaleEditor::SaveResult;
+    const Save result = editor.lastSaveResult();
+    if (result == Save::Saved || result == Save::Unchanged) {
+        if (json)
+            printSale(out, storedSale(s, id, false), true);
+        else
+            out << "Sale " << id << " saved." << Qt::endl;
+        return 0;
     }
-    if (json)
-        printSale(out, storedSale(s, id, false), true);
-    else
-        out << "Sale " << id << " saved." << Qt::endl;
-    return 0;
+    // Not stored: the write failed, another copy deleted the sale, or another copy
+    // changed it and its version was kept (the cautious answer to the conflict box,
+    // or nothing to put over it).
+    const QString reason = result == Save::Reloaded ? sales::SaleEditor::changedByAnotherCopy()
+                                                    : editor.notSavedReason();
+    OrderedJson sale;
+    if (json && result != Save::Deleted) {
+        try {
+            sale = storedSale(s, id, false);
+        } catch (const Error&) {
+            sale = OrderedJson();
+            sale.add(QStringLiteral("ID"), id);
+        }
+    } else {
+        sale.add(QStringLiteral("ID"), id);
+    }
+    s.prompter.message(QStringLiteral("Sale %1 not saved: %2").arg(id).arg(reason), QStringLiteral("Error"),
+                       MsgIcon::Critical, MsgButtons::Ok);
+    if (json) {
+        sale.add(QStringLiteral("error"), QStringLiteral("not saved: ") + reason);
+        out << sale.text() << Qt::endl;
+    }
+    return 1;
 }
 
 } // namespace
@@ -315,17 +368,24 @@ int cmdSales(const QStringList& args, Session& s, QTextStream& out)
     if (!a.positional.isEmpty())
         throw UsageError{QStringLiteral("sales takes no further arguments")};
     s.ctx.dbFolder = salesFolder(a);
+    const int status = a.has(QStringLiteral("--status")) ? statusIndex(a.value(QStringLiteral("--status"))) : -1;
     sales::SalesList list(s.ctx);
+    // A list that cannot be read (or read whole) is an error, never an empty list.
+    auto unreadable = [&] {
+        return failed(s, out, json, list.error().isEmpty() ? QStringLiteral("The sales list could not be read.") : list.error());
+    };
     if (!list.load())
-        throw Error(err::Database, QStringLiteral("The sales database could not be opened."));
-    if (a.has(QStringLiteral("--status")))
-        list.chooseStatus(statusIndex(a.value(QStringLiteral("--status"))));
+        return unreadable();
+    if (status >= 0)
+        list.chooseStatus(status);
     if (a.has(QStringLiteral("--customer")))
         list.setCustomerName(a.value(QStringLiteral("--customer")));
     if (a.has(QStringLiteral("--rep")))
         list.setRepId(a.value(QStringLiteral("--rep")));
     if (a.has(QStringLiteral("--transid")))
         list.setTransId(a.value(QStringLiteral("--transid")));
+    if (!list.error().isEmpty())
+        return unreadable();
 
     const auto& columns = sales::saleColumns();
     if (json) {
@@ -336,6 +396,8 @@ int cmdSales(const QStringList& args, Session& s, QTextStream& out)
                 o.add(QLatin1String(columns[static_cast<size_t>(c)].field), jsonValue(list.value(r, c)));
             rows << o.text();
         }
+        if (!list.error().isEmpty())
+            return unreadable();
         OrderedJson o;
         o.addRaw(QStringLiteral("sales"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
         o.add(QStringLiteral("count"), list.rowCount());
@@ -346,7 +408,10 @@ int cmdSales(const QStringList& args, Session& s, QTextStream& out)
     for (int c = 0; c < sales::SaleColumnCount; ++c)
         if (list.columnVisible(c))
             header << QLatin1String(columns[static_cast<size_t>(c)].caption);
-    out << header.join(QLatin1Char('\t')) << Qt::endl;
+    // The rows are read before anything is printed, so a list that stops part way
+    // prints no part of itself.
+    QStringList lines;
+    lines << header.join(QLatin1Char('\t'));
     for (int r = 0; r < list.rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < sales::SaleColumnCount; ++c) {
@@ -355,8 +420,12 @@ int cmdSales(const QStringList& args, Session& s, QTextStream& out)
             const QVariant v = list.value(r, c);
             cells << (c == 1 || c == 6 ? text::getStringDate(v) : textValue(v));
         }
-        out << cells.join(QLatin1Char('\t')) << Qt::endl;
+        lines << cells.join(QLatin1Char('\t'));
     }
+    if (!list.error().isEmpty())
+        return unreadable();
+    for (const QString& line : lines)
+        out << line << Qt::endl;
     out << list.countText() << Qt::endl;
     return 0;
 }

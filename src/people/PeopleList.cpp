@@ -3,13 +3,14 @@
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
-#include "credit/BureauProfile.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "sales/ListSort.h"
 #include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 namespace vk::people {
@@ -216,10 +217,33 @@ bool PeopleList::load()
     if (!section().isEmpty())
         m_order = listsort::safeOrderClause(m_ctx.settings().read(section(), QStringLiteral("Sorting")), fields,
                                             kDefaultOrder);
-    const bool ok = proc.run([&] { db(); });
-    if (ok)
-        buildList();
-    return ok;
+    try {
+        db();
+    } catch (const Error& e) {
+        proc.report(e);
+        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + listsort::failureText(e.description()));
+        return false;
+    }
+    buildList();
+    return m_error.isEmpty();
+}
+
+void PeopleList::setError(const QString& text)
+{
+    if (m_error == text)
+        return;
+    m_error = text;
+    // The same failure found again by the next rebuild was said already.
+    m_errorShown = text.isEmpty() || text == m_lastShown;
+}
+
+QString PeopleList::takeNewError()
+{
+    if (m_errorShown)
+        return {};
+    m_errorShown = true;
+    m_lastShown = m_error;
+    return m_error;
 }
 
 void PeopleList::activate()
@@ -227,9 +251,7 @@ void PeopleList::activate()
     Procedure proc(m_ctx.trace(), m_module, QStringLiteral("Sub Form_Activate"));
     if (section().isEmpty())
         return;
-    Procedure::ignoreErrors([&] {
-        selectId(static_cast<long long>(text::val(m_ctx.settings().read(section(), QStringLiteral("LastRecord")))));
-    });
+    selectId(static_cast<long long>(text::val(m_ctx.settings().read(section(), QStringLiteral("LastRecord")))));
 }
 
 void PeopleList::setSearchText(const QString& text)
@@ -248,6 +270,22 @@ void PeopleList::runQuery()
 {
     m_ids.clear();
     m_rows.clear();
+    m_failedPages.clear();
+    m_current = -1;
+    try {
+        readIds();
+    } catch (const Error& e) {
+        // The rows read before the failure are not the list.
+        m_ids.clear();
+        setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + listsort::failureText(e.description()));
+        throw;
+    }
+    setError(QString());
+    m_current = m_ids.empty() ? -1 : 0;
+}
+
+void PeopleList::readIds()
+{
     const QString table = bracketed(PersonEditor::tableName(m_kind));
     const QString name = bracketed(searchField());
     QString where;
@@ -274,7 +312,7 @@ void PeopleList::runQuery()
             continue;
         m_ids.push_back(q.value(0).toLongLong());
     }
-    m_current = m_ids.empty() ? -1 : 0;
+    listsort::checkFetched(q);
 }
 
 void PeopleList::loadPage(size_t first)
@@ -295,12 +333,15 @@ void PeopleList::loadPage(size_t first)
                                      marks.join(u',')),
                             ids);
     const int n = static_cast<int>(columns().size());
+    std::unordered_map<long long, std::vector<QVariant>> page;
     while (q.next()) {
         std::vector<QVariant> r(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c)
             r[static_cast<size_t>(c)] = q.value(c);
-        m_rows[q.value(0).toLongLong()] = std::move(r);
+        page[q.value(0).toLongLong()] = std::move(r);
     }
+    listsort::checkFetched(q);
+    m_rows.merge(page);
 }
 
 QVariant PeopleList::value(int row, int column)
@@ -310,9 +351,19 @@ QVariant PeopleList::value(int row, int column)
     const long long id = idAt(row);
     auto it = m_rows.find(id);
     if (it == m_rows.end()) {
-        const bool loaded = Procedure::ignoreErrors([&] { loadPage(static_cast<size_t>(row) / kPage * kPage); });
+        const size_t first = static_cast<size_t>(row) / kPage * kPage;
+        if (!m_failedPages.count(first)) {
+            try {
+                loadPage(first);
+            } catch (const Error& e) {
+                // Reported once; the page is not read again until the list is rebuilt.
+                m_failedPages.insert(first);
+                m_ctx.trace().report(m_module, QStringLiteral("Sub SSDBGrid1_RowLoaded"), e);
+                setError(QStringLiteral("The %1 list could not be read: ").arg(caption().toLower()) + listsort::failureText(e.description()));
+            }
+        }
         it = m_rows.find(id);
-        if (!loaded || it == m_rows.end())
+        if (it == m_rows.end())
             return column == 0 ? QVariant(id) : QVariant();
     }
     return it->second[static_cast<size_t>(column)];
@@ -385,37 +436,55 @@ bool PeopleList::deleteCurrent()
     const long long id = idAt(m_current);
     const QString table = bracketed(PersonEditor::tableName(m_kind));
     bool deleted = false;
-    // Errors here are ignored: the record stays and the list as it was.
-    Procedure::ignoreErrors([&] {
+    // A delete that fails is reported (error trace and error box); the record stays
+    // and the list as it was.
+    try {
         QString who;
         if (m_kind == PersonKind::Customer || m_kind == PersonKind::Representative) {
             const QString first = m_kind == PersonKind::Customer ? QStringLiteral("[First Name]") : QStringLiteral("[First]");
             const QString last = m_kind == PersonKind::Customer ? QStringLiteral("[Last Name]") : QStringLiteral("[Last]");
             const auto rows = db().rows(QStringLiteral("SELECT %1, %2 FROM %3 WHERE [ID] = ?").arg(first, last, table), {id});
             if (rows.empty())
-                return;
+                return false;
             // A record without a name (one added and left empty) can be deleted too.
             who = text::str(rows[0].value(0)) + QLatin1Char(' ') + text::str(rows[0].value(1));
         } else {
             const auto rows = db().rows(QStringLiteral("SELECT [Name] FROM %1 WHERE [ID] = ?").arg(table), {id});
             if (rows.empty())
-                return;
+                return false;
             who = text::str(rows[0].value(0));
         }
         if (ui.message(QLatin1Char('(') + who + QStringLiteral(")\rDelete This Record? Are You Sure?"),
                        QStringLiteral("Delete Record"), MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
-            return;
-        if (m_kind == PersonKind::Customer)
-            credit::deleteBureau(m_ctx, id);
+            return false;
         // A sale keeps the record's number and the name it copied; numbers are never
-        // given out again, so the sale can never point at another person.
+        // given out again, so the sale can never point at another person. A customer's
+        // credit bureau data goes in the same transaction: both or neither.
         Database::Transaction tx(db());
+        const bool bureau = m_kind == PersonKind::Customer &&
+                            db().scalar(QStringLiteral("SELECT COUNT(*) FROM [Bureaus] WHERE [Profile#] = ?"), {id}).toInt() > 0;
+        if (bureau)
+            db().exec(QStringLiteral("DELETE FROM [Bureaus] WHERE [Profile#] = ?"), {id});
         db().exec(QStringLiteral("DELETE FROM %1 WHERE [ID] = ?").arg(table), {id});
         tx.commit();
         deleted = true;
-    });
+        // Delete_Bureau's last step: the profile's report file of the old layout.
+        if (bureau) {
+            const QString old = dbfile::path(QDir(m_ctx.dbFolder).filePath(QStringLiteral("credco")),
+                                             QString::number(id) + QStringLiteral(".TXT"));
+            if (QFile::exists(old) && !QFile::remove(old))
+                ui.message(QStringLiteral("The record was deleted, but its old credit report file could not be "
+                                          "removed:\r\n") + old,
+                           QStringLiteral("Error"), MsgIcon::Warning, MsgButtons::Ok);
+        }
+    } catch (const Error& e) {
+        proc.report(e);
+        ui.message(QStringLiteral("The record was not deleted.\r\n\r\n") + e.description(), QStringLiteral("Error"),
+                   MsgIcon::Critical, MsgButtons::Ok);
+    }
+    // The list again without the record; a list that cannot be read says so (error()).
     if (deleted)
-        Procedure::ignoreErrors([&] { runQuery(); });
+        proc.run([&] { runQuery(); });
     return deleted;
 }
 
@@ -431,15 +500,16 @@ void PeopleList::headerClick(int column)
     });
 }
 
-void PeopleList::saveSettings()
+bool PeopleList::saveSettings()
 {
     Procedure proc(m_ctx.trace(), m_module, QStringLiteral("Sub Form_Unload"));
     if (section().isEmpty())
-        return;
+        return true;
     SettingsStore& s = m_ctx.settings();
-    Procedure::ignoreErrors([&] { s.save(section(), QStringLiteral("Sorting"), listsort::sortOrder(m_order)); });
+    bool kept = s.save(section(), QStringLiteral("Sorting"), listsort::sortOrder(m_order));
     if (m_current >= 0)
-        Procedure::ignoreErrors([&] { s.save(section(), QStringLiteral("LastRecord"), idAt(m_current)); });
+        kept = s.save(section(), QStringLiteral("LastRecord"), idAt(m_current)) && kept;
+    return kept;
 }
 
 } // namespace vk::people

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vk {
@@ -51,8 +52,15 @@ public:
     QString searchField() const;
 
     // Load: the stored order, then the list. False when the sales database cannot be
-    // opened (reported to the error trace).
+    // opened or the list cannot be read (error() says why).
     bool load();
+    // Why the list could not be read completely (its query, or a page of its rows);
+    // "" while it is whole. A list with an error is never shown as complete.
+    const QString& error() const { return m_error; }
+    // The error once, for the window's error box; "" when there is nothing new (the
+    // same failure found again by the next rebuild is not new).
+    QString takeNewError();
+    bool hasNewError() const { return !m_errorShown; }
     // Activation: the record of the setting "LastRecord" becomes current.
     void activate();
 
@@ -87,8 +95,9 @@ public:
     // The order clause in use (" Order By [ID] Asc").
     const QString& order() const { return m_order; }
 
-    // Closing: "Sorting" and "LastRecord" (representatives keep neither).
-    void saveSettings();
+    // Closing: "Sorting" and "LastRecord" (representatives keep neither). False when
+    // the settings store did not keep them (preferences only).
+    bool saveSettings();
 
     // The search rule: the name starts with the typed text, letter case ignored; "*"
     // stands for any run of characters and "?" for one, every other character (also
@@ -97,7 +106,9 @@ public:
 
 private:
     void runQuery();
+    void readIds();
     void loadPage(size_t first);
+    void setError(const QString& text);
     Database& db();
     QString section() const;
 
@@ -109,6 +120,10 @@ private:
     QString m_order;
     std::vector<long long> m_ids;
     std::unordered_map<long long, std::vector<QVariant>> m_rows;
+    std::unordered_set<size_t> m_failedPages;  // not read again until the list is rebuilt
+    QString m_error;
+    bool m_errorShown = true;
+    QString m_lastShown;
     int m_current = -1;
 };
 

@@ -3,7 +3,11 @@
 #include "common/AppContext.h"
 #include "settings/SettingsStore.h"
 
+#include "common/Error.h"
+
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace vk::listsort {
 
@@ -51,6 +55,34 @@ QString safeOrderClause(const QString& stored, const QStringList& fields, const 
         return QStringLiteral(" Order By [") + f + (desc ? QStringLiteral("] Desc") : QStringLiteral("] Asc"));
     }
     return fallback;
+}
+
+void checkFetched(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    if (!e.isValid())
+        return;
+    const QString native = e.nativeErrorCode();
+    long number = err::Database;
+    if (native == QLatin1String("5") || native == QLatin1String("6"))
+        number = err::DatabaseBusy;
+    else if (native == QLatin1String("11"))
+        number = err::Corrupt;
+    else if (native == QLatin1String("26"))
+        number = err::NotADatabase;
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    throw Error(number, text, QStringLiteral("Database"), Error::Category::Database);
+}
+
+QString failureText(const QString& description)
+{
+    const qsizetype open = description.indexOf(QLatin1String(" ("));
+    if (open < 0 || !description.endsWith(QLatin1Char(')')))
+        return description;
+    const QString inner = description.mid(open + 2, description.size() - open - 3);
+    const qsizetype colon = inner.lastIndexOf(QLatin1String(": "));
+    const QString head = description.left(open);
+    return colon < 0 ? head : head + QStringLiteral(" (") + inner.mid(colon + 2) + QLatin1Char(')');
 }
 
 } // namespace vk::listsort

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlQuery;
+
 namespace vk {
 
 class AppContext;
@@ -29,6 +31,16 @@ QString recordSort(AppContext& ctx, const QString& field, const QString& saveKey
 // own name (" Order By [Field] Asc"). Anything else gives the fallback, so a
 // clause can never change what the list's query does.
 QString safeOrderClause(const QString& stored, const QStringList& fields, const QString& fallback);
+
+// After a list's rows were read to their end: an Error when the reading stopped on a
+// failure (a damaged page of the file, a lost lock) rather than at the last row, so
+// that a list cut short is never shown as complete.
+void checkFetched(const QSqlQuery& q);
+
+// A database error as a list says it: the database's words and the file, without the
+// statement ("database disk image is malformed (VKP.MDB)"), so the same failure reads
+// the same whatever the filter.
+QString failureText(const QString& description);
 
 } // namespace listsort
 } // namespace vk

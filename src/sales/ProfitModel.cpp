@@ -82,14 +82,24 @@ bool ProfitModel::adjust()
     return true;
 }
 
-void ProfitModel::close()
+bool ProfitModel::close()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Unload"));
-    Procedure::ignoreErrors([&] { m_editor.setText(QStringLiteral("TaxRate"), text::number(text::val(m_taxRate))); });
-    Procedure::ignoreErrors(
-        [&] { m_editor.setText(QStringLiteral("Warranty Sell"), text::number(text::val(sellingPrice()))); });
+    // What the sale does not take is said, never dropped without a word.
+    QStringList refused;
+    QString why;
+    if (!m_editor.setText(QStringLiteral("TaxRate"), text::number(text::val(m_taxRate)), &why))
+        refused << why;
+    if (!m_editor.setText(QStringLiteral("Warranty Sell"), text::number(text::val(sellingPrice())), &why))
+        refused << why;
     if (m_passwordVisible)
         m_ctx.settings().save(QStringLiteral("Settings"), QStringLiteral("Alternate"), m_password);
+    if (refused.isEmpty())
+        return true;
+    m_ctx.prompter().message(QStringLiteral("The sale did not take the tax rate and selling price:\r\n\r\n") +
+                                 refused.join(QStringLiteral("\r\n")),
+                             QStringLiteral("Warranty Profit"), MsgIcon::Warning, MsgButtons::Ok);
+    return false;
 }
 
 } // namespace vk::sales

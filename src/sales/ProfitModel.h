@@ -46,8 +46,9 @@ public:
     void setPassword(const QString& text) { m_password = text; }
 
     // The dialog closes: the tax rate and the selling price into the sale, the
-    // password into the settings.
-    void close();
+    // password into the settings. False (after a box saying why) when the sale did
+    // not take them.
+    bool close();
 
     static QString format(Currency amount);
 

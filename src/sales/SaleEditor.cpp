@@ -14,8 +14,11 @@
 #include "trace/Procedure.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace vk::sales {
 
@@ -145,6 +148,49 @@ QVariant numberValue(double v)
     return v;
 }
 
+// The failure of one step of a procedure, if it failed.
+template <class F>
+std::optional<Error> failureOf(F&& step)
+{
+    try {
+        std::forward<F>(step)();
+        return std::nullopt;
+    } catch (const Error& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return Error(51, QString::fromUtf8(e.what()));
+    }
+}
+
+// The sale date box's range.
+const QDate kFirstDate(1800, 1, 1);
+const QDate kLastDate(9999, 12, 31);
+
+// The numbers that come from a control with a fixed range: the option set of the
+// status, the lists of drive and vehicle type (the stored number is the list index),
+// the four-character year box and the odometer box ("##########").
+struct NumberRule {
+    const char* field;
+    bool whole;
+    double low;
+    double high;
+    const char* takes;
+};
+const NumberRule* numberRule(const QString& field)
+{
+    static const NumberRule rules[] = {
+        {"Status", true, 0, 1, "0 (Pending) or 1 (Finalized)"},
+        {"Car_Drive", true, 0, 2, "a list index from 0 to 2 (2WD/FWD, 4WD/AWD, unknown)"},
+        {"Car_CT", true, 0, 3, "a list index from 0 to 3 (CAR, TRUCK, VAN, unknown)"},
+        {"Car_Year", true, 0, 9999, "a whole year from 0 to 9999"},
+        {"Car_Miles", false, 0, 9999999999.0, "miles from 0 to 9999999999"},
+    };
+    for (const NumberRule& r : rules)
+        if (field.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0)
+            return &r;
+    return nullptr;
+}
+
 QDate parseDate(const QString& text)
 {
     const QString t = text.trimmed();
@@ -266,8 +312,19 @@ bool SaleEditor::reload(bool keepWindowTexts)
     m_snapshot = m_values;
     if (keepWindowTexts)
         return true;
-    for (int i = 0; i < 4; ++i)
-        m_comboText[i] = comboTextFor(static_cast<PeopleIndex>(i));
+    static const char* const people[] = {"the buyer's name", "the representative's name", "the lienholder's name",
+                                         "the selling dealer's name"};
+    for (int i = 0; i < 4; ++i) {
+        try {
+            m_comboText[i] = comboTextFor(static_cast<PeopleIndex>(i));
+        } catch (const Error& e) {
+            m_ctx.trace().report(kModule, QStringLiteral("Sub SetDBs"), e);
+            addLoadProblem(QLatin1String(people[i]), e);
+            // The buyer's name is stored with the sale again (Update_Buyer, SaveOther):
+            // it keeps the name the sale holds instead of an empty one.
+            m_comboText[i] = i == 0 ? text(QStringLiteral("Buyer Last Name")) : QString();
+        }
+    }
     m_modelText = text(QStringLiteral("Car_Model"));
     m_categoryText = text(QStringLiteral("Warranty Catagory"));
     return true;
@@ -283,8 +340,18 @@ bool SaleEditor::setDBs(long long id)
     clearLookup();
     m_missing.clear();
     m_factory = QStringLiteral("0");
+    m_loadError.clear();
+    m_loadProblems.clear();
+    m_lastSave = SaveResult::Unchanged;
+    m_saveStatus.clear();
+    m_notSavedReason.clear();
     bool found = false;
-    proc.run([&] { found = reload(); });
+    try {
+        found = reload();
+    } catch (const Error& e) {
+        proc.report(e);
+        m_loadError = e.description();
+    }
     if (!found) {
         m_id = 0;
         m_fields.clear();
@@ -293,46 +360,54 @@ bool SaleEditor::setDBs(long long id)
         return false;
     }
     reposition();
-    Procedure::ignoreErrors([&] {
-        if (text(QStringLiteral("GroupID")) == QLatin1String("0") || isBlank(value(QStringLiteral("GroupID"))))
+    // Each step below that fails is reported and the next one runs; what it could not
+    // read is kept as a problem of the loaded sale.
+    if (text(QStringLiteral("GroupID")) == QLatin1String("0") || isBlank(value(QStringLiteral("GroupID")))) {
+        try {
             setValue(QStringLiteral("GroupID"),
                      numberValue(text::val(ProgramData(m_ctx).getGroup(
                          m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Warranty Group"))))));
-    });
-    Procedure::ignoreErrors([&] { getAddOns(); });
-    Procedure::ignoreErrors([&] {
-        m_basePrice = Currency::fromVariant(value(QStringLiteral("Warranty Sell"))) -
-                      addOnsSell(m_id, static_cast<long long>(text::val(text(QStringLiteral("GroupID")))));
-    });
-    Procedure::ignoreErrors([&] {
-        if (text::val(text(QStringLiteral("TaxRate"))) == 0)
-            setValue(QStringLiteral("TaxRate"),
-                     numberValue(text::val(m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Tax Rate")))));
-    });
+        } catch (const Error& e) {
+            proc.report(e);
+            addLoadProblem(QStringLiteral("its warranty group"), e);
+        }
+    }
+    if (!getAddOns())
+        m_loadProblems << QStringLiteral("its add-ons could not be read");
+    m_basePrice = Currency::fromVariant(value(QStringLiteral("Warranty Sell"))) -
+                  addOnsSell(m_id, static_cast<long long>(text::val(text(QStringLiteral("GroupID")))));
+    if (text::val(text(QStringLiteral("TaxRate"))) == 0)
+        setValue(QStringLiteral("TaxRate"),
+                 numberValue(text::val(m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Tax Rate")))));
     m_modelText = text(QStringLiteral("Car_Model"));
     m_pricedPlanId = text(QStringLiteral("Warranty ID"));
-    Procedure::ignoreErrors([&] {
-        if (m_decodeOnLoad && !text(QStringLiteral("Car_VIN")).trimmed().isEmpty())
-            getVinInfo();
-    });
-    Procedure::ignoreErrors([&] {
-        if (text::toBool(text(QStringLiteral("Cancelled")))) {
-            Prompter& ui = m_ctx.prompter();
-            ui.beep();
-            ui.message(QStringLiteral("This warranty was cancelled on : ") +
-                           text::getStringDate(value(QStringLiteral("Cancellation Date"))) + QLatin1Char('.'),
-                       QStringLiteral("NOTICE"), MsgIcon::Information, MsgButtons::Ok);
-            const QString desc = text(QStringLiteral("Warranty Desc"));
-            if (!desc.endsWith(QLatin1String("CANCELLED")))
-                setValue(QStringLiteral("Warranty Desc"), desc + QStringLiteral(" ... CANCELLED"));
-        }
-    });
+    // GetVinInfo reports its own failures; a VIN that does not decode changes nothing.
+    if (m_decodeOnLoad && !text(QStringLiteral("Car_VIN")).trimmed().isEmpty())
+        getVinInfo();
+    if (text::toBool(text(QStringLiteral("Cancelled")))) {
+        Prompter& ui = m_ctx.prompter();
+        ui.beep();
+        ui.message(QStringLiteral("This warranty was cancelled on : ") +
+                       text::getStringDate(value(QStringLiteral("Cancellation Date"))) + QLatin1Char('.'),
+                   QStringLiteral("NOTICE"), MsgIcon::Information, MsgButtons::Ok);
+        const QString desc = text(QStringLiteral("Warranty Desc"));
+        if (!desc.endsWith(QLatin1String("CANCELLED")))
+            setValue(QStringLiteral("Warranty Desc"), desc + QStringLiteral(" ... CANCELLED"));
+    }
     const bool transmitted = text::val(text(QStringLiteral("TransID"))) > 0;
     m_warrantiesVisible = !transmitted;
     m_changeDateVisible = transmitted;
     m_categoryText = text(QStringLiteral("Warranty Catagory"));
+    // Only whether the group frame shows: a failure leaves it hidden.
     Procedure::ignoreErrors([&] { m_groupsVisible = groupRows().size() >= 2; });
     return true;
+}
+
+void SaleEditor::addLoadProblem(const QString& what, const Error& e)
+{
+    const QString line = what + QStringLiteral(" could not be read: ") + e.description();
+    if (!m_loadProblems.contains(line))
+        m_loadProblems << line;
 }
 
 void SaleEditor::reposition()
@@ -400,14 +475,28 @@ bool SaleEditor::setText(const QString& field, const QString& input, QString* wh
     QVariant v;
     if (type == FieldType::Text || type == FieldType::Memo) {
         const int size = sizeOf(name) > 0 ? sizeOf(name) : (name == QLatin1String("Car_VIN") ? 17 : 0);
-        if (size > 0 && input.size() > size)
-            return refuse(QStringLiteral("%1 takes at most %2 characters.").arg(name).arg(size));
-        v = input.toUpper();
+        // The text is stored in capitals, and a capital can be longer than its
+        // letter ("ß" is "SS"): the size counts the text as it will be stored.
+        const QString upper = input.toUpper();
+        if (size > 0 && upper.size() > size) {
+            if (upper.size() == input.size())
+                return refuse(QStringLiteral("%1 takes at most %2 characters.").arg(name).arg(size));
+            return refuse(QStringLiteral("%1 takes at most %2 characters; '%3' is %4 characters in capitals.")
+                              .arg(name)
+                              .arg(size)
+                              .arg(input)
+                              .arg(upper.size()));
+        }
+        v = upper;
     } else if (type == FieldType::Date) {
         if (!trimmed.isEmpty()) {
             const QDate d = parseDate(trimmed);
             if (!d.isValid())
                 return refuse(QStringLiteral("'%1' is not a date (%2 takes a date such as 12/31/2026).").arg(input, name));
+            if (d < kFirstDate || d > kLastDate)
+                return refuse(QStringLiteral("%1 takes a date from %2 to %3, not '%4'.")
+                                  .arg(name, kFirstDate.toString(QStringLiteral("MM/dd/yyyy")),
+                                       kLastDate.toString(QStringLiteral("MM/dd/yyyy")), input));
             v = text::dbDate(d);
         }
     } else if (type == FieldType::YesNo) {
@@ -419,7 +508,10 @@ bool SaleEditor::setText(const QString& field, const QString& input, QString* wh
         else
             return refuse(QStringLiteral("%1 takes Yes or No, not '%2'.").arg(name, input));
     } else if (trimmed.isEmpty()) {
-        v = QString();  // a blank box: DB_Save makes it 0
+        // A blank box: DB_Save makes it 0. The status is always one of its two options.
+        if (name == QLatin1String("Status"))
+            return refuse(QStringLiteral("Status takes %1, not a blank.").arg(QLatin1String(numberRule(name)->takes)));
+        v = QString();
     } else if (type == FieldType::Currency) {
         Currency c;
         if (!Currency::parse(trimmed, c))
@@ -432,6 +524,15 @@ bool SaleEditor::setText(const QString& field, const QString& input, QString* wh
             return refuse(QStringLiteral("%1 takes a number, not '%2'.").arg(name, input));
         if ((type == FieldType::Long || type == FieldType::Integer) && d != std::floor(d))
             return refuse(QStringLiteral("%1 takes a whole number, not '%2'.").arg(name, input));
+        // What the field's control can give: a list's indexes, a year box's whole
+        // years, the odometer's ten digits.
+        if (const NumberRule* rule = numberRule(name)) {
+            if (rule->whole && d != std::floor(d))
+                return refuse(QStringLiteral("%1 takes a whole number, not '%2'.").arg(name, input));
+            const double kept = std::round(d);
+            if (kept < rule->low || kept > rule->high)
+                return refuse(QStringLiteral("%1 takes %2, not '%3'.").arg(name, QLatin1String(rule->takes), input));
+        }
         v = numberValue(d);
     }
     m_values[static_cast<size_t>(i)] = v;
@@ -512,17 +613,17 @@ void SaleEditor::chooseVehicleType(int index)
 std::vector<PersonRow> SaleEditor::peopleRows(PeopleIndex index) const
 {
     std::vector<PersonRow> out;
-    Procedure::ignoreErrors([&] {
-        QSqlQuery q = const_cast<SaleEditor*>(this)->db().exec(QLatin1String(peopleSource(index).rows));
-        const int columns = q.record().count();
-        while (q.next()) {
-            PersonRow r;
-            r.id = q.value(0).toLongLong();
-            for (int c = 1; c < columns; ++c)
-                r.columns << text::str(q.value(c));
-            out.push_back(std::move(r));
-        }
-    });
+    QSqlQuery q = const_cast<SaleEditor*>(this)->db().exec(QLatin1String(peopleSource(index).rows));
+    const int columns = q.record().count();
+    while (q.next()) {
+        PersonRow r;
+        r.id = q.value(0).toLongLong();
+        for (int c = 1; c < columns; ++c)
+            r.columns << text::str(q.value(c));
+        out.push_back(std::move(r));
+    }
+    if (q.lastError().isValid())
+        throw Error(err::Database, q.lastError().text(), kModule, Error::Category::Database);
     return out;
 }
 
@@ -541,11 +642,7 @@ QString SaleEditor::comboTextFor(PeopleIndex index) const
     const long long id = personId(index);
     if (id == 0)
         return {};
-    QString name;
-    Procedure::ignoreErrors([&] {
-        name = text::str(const_cast<SaleEditor*>(this)->db().scalar(QLatin1String(peopleSource(index).name), {id}));
-    });
-    return name;
+    return text::str(const_cast<SaleEditor*>(this)->db().scalar(QLatin1String(peopleSource(index).name), {id}));
 }
 
 QString SaleEditor::personText(PeopleIndex index) const
@@ -712,19 +809,40 @@ void SaleEditor::tabChanged(int tab)
                    [&] { return TraceArgs().add(u"PreviousTab", tab == 1 ? 0 : 1).text(); });
     if (tab != 1)
         return;
-    Procedure::ignoreErrors([&] { getAddOns(); });
-    Procedure::ignoreErrors([&] {
-        if (m_categoryText.trimmed().isEmpty())
-            m_categoryText = getFirstWarrantyCategory();
-    });
-    Procedure::ignoreErrors([&] { getCategories(); });
-    Procedure::ignoreErrors([&] { getWarranty(); });
+    // A step that fails is reported and the next one runs; what it could not read
+    // keeps what the sale had.
+    if (!getAddOns())
+        m_problems << QStringLiteral("The add-ons of the sale could not be read.");
+    if (const auto e = failureOf([&] {
+            if (m_categoryText.trimmed().isEmpty())
+                m_categoryText = getFirstWarrantyCategory();
+        }))
+        stepFailed(proc, QStringLiteral("The first warranty category could not be read"), *e);
+    if (!getCategories())
+        m_problems << QStringLiteral("The warranty categories could not be read.");
+    if (const auto e = failureOf([&] { getWarranty(); }))
+        stepFailed(proc, QStringLiteral("The warranty plans could not be looked up"), *e);
     // An undated sale gets its expiration (and so its date) when the tab shows.
-    Procedure::ignoreErrors([&] {
-        if (!text::toDate(value(QStringLiteral("Warranty Start"))).isValid())
-            getExpiration();
-    });
-    Procedure::ignoreErrors([&] { setPrice(); });
+    if (const auto e = failureOf([&] {
+            if (!text::toDate(value(QStringLiteral("Warranty Start"))).isValid())
+                getExpiration();
+        }))
+        stepFailed(proc, QStringLiteral("The expiration could not be worked out"), *e);
+    if (const auto e = failureOf([&] { setPrice(); }))
+        stepFailed(proc, QStringLiteral("The plan could not be priced"), *e);
+}
+
+void SaleEditor::stepFailed(Procedure& proc, const QString& what, const Error& e)
+{
+    proc.report(e);
+    m_problems << what + QStringLiteral(": ") + e.description();
+}
+
+QStringList SaleEditor::takeProblems()
+{
+    QStringList out;
+    out.swap(m_problems);
+    return out;
 }
 
 // Saving ---------------------------------------------------------------------------------
@@ -755,6 +873,7 @@ SaleEditor::SaveResult SaleEditor::dbSave()
                     ui.message(QStringLiteral("Sale #%1 was deleted by another user, so your changes cannot be saved.")
                                    .arg(m_id),
                                QStringLiteral("Sale Deleted"), MsgIcon::Warning, MsgButtons::Ok);
+                    setSaveOutcome(SaveResult::Deleted, QStringLiteral("deleted by another copy"));
                     return SaveResult::Deleted;
                 }
                 bool theirs = false;
@@ -767,6 +886,7 @@ SaleEditor::SaveResult SaleEditor::dbSave()
                 if (!theirs) {
                     if (!isModified()) {
                         ui.setBusy(false);
+                        setSaveOutcome(SaveResult::Unchanged);
                         return SaveResult::Unchanged;
                     }
                     QStringList sets;
@@ -784,6 +904,7 @@ SaleEditor::SaveResult SaleEditor::dbSave()
                     // The buffer takes the values as the database keeps them.
                     reload(true);
                     ui.setBusy(false);
+                    setSaveOutcome(SaveResult::Saved);
                     return SaveResult::Saved;
                 }
             }
@@ -793,6 +914,7 @@ SaleEditor::SaveResult SaleEditor::dbSave()
             if (!isModified()) {
                 reload();
                 reposition();
+                setSaveOutcome(SaveResult::Reloaded, changedByAnotherCopy());
                 return SaveResult::Reloaded;
             }
             const MsgAnswer a = ui.message(
@@ -802,9 +924,12 @@ SaleEditor::SaveResult SaleEditor::dbSave()
                     .arg(m_id),
                 QStringLiteral("Sale Changed by Another User"), MsgIcon::Warning, MsgButtons::YesNo);
             if (a != MsgAnswer::Yes) {
+                // The changes made here are dropped, not stored: the caller must not
+                // take this for a save.
                 reload();
                 reposition();
-                return SaveResult::Reloaded;
+                setSaveOutcome(SaveResult::Discarded, changedByAnotherCopy());
+                return SaveResult::Discarded;
             }
             // Overwrite: their version becomes the base this save replaces.
             for (int i = 0; i < m_fields.size() && static_cast<size_t>(i) < stored.size(); ++i)
@@ -826,8 +951,10 @@ SaleEditor::SaveResult SaleEditor::dbSave()
                     .arg(m_id)
                     .arg(reason),
                 QStringLiteral("Sale Not Saved"), MsgIcon::Warning, MsgButtons::RetryCancel);
-            if (a != MsgAnswer::Retry)
+            if (a != MsgAnswer::Retry) {
+                setSaveOutcome(SaveResult::Failed, reason);
                 return SaveResult::Failed;
+            }
             ui.setBusy(true);
         }
     }
@@ -842,16 +969,38 @@ bool SaleEditor::close()
                           m_showCost ? QStringLiteral("-1") : QStringLiteral("0"));
     if (!m_reported && m_modelText != text(QStringLiteral("Car_Model"))) {
         setValue(QStringLiteral("Car_Model"), m_modelText);
-        Procedure::ignoreErrors([&] { getWarranty(); });
+        // GetWarranty reports a lookup that fails and then lists and prices nothing.
+        if (const auto e = failureOf([&] { getWarranty(); }))
+            stepFailed(proc, QStringLiteral("The warranty plans could not be looked up"), *e);
     }
     if (text(QStringLiteral("Warranty Certificate")).trimmed().isEmpty())
         setValue(QStringLiteral("Warranty Certificate"), QStringLiteral("N/A"));
-    Procedure::ignoreErrors([&] { pasteOpts(); });
-    const SaveResult r = dbSave();
-    if (r == SaveResult::Failed)
+    pasteOpts();
+    // Paste_Opts, DB_Save and Save_Addons in one write: the add-on marks are read
+    // first, and a sale whose marks cannot be read is not stored.
+    if (!readAddOnMarks())
         return false;
-    Procedure::ignoreErrors([&] { saveAddons(); });
-    return true;
+    const SaveResult r = dbSave();
+    return r != SaveResult::Failed && r != SaveResult::Discarded;
+}
+
+QString SaleEditor::changedByAnotherCopy()
+{
+    return QStringLiteral("changed by another copy");
+}
+
+void SaleEditor::setSaveOutcome(SaveResult r, const QString& reason)
+{
+    m_lastSave = r;
+    m_notSavedReason = reason;
+    switch (r) {
+    case SaveResult::Saved:
+    case SaveResult::Unchanged: m_saveStatus.clear(); break;
+    case SaveResult::Reloaded: m_saveStatus = QStringLiteral("Sale %1 reloaded: %2").arg(m_id).arg(reason); break;
+    case SaveResult::Failed:
+    case SaveResult::Deleted:
+    case SaveResult::Discarded: m_saveStatus = QStringLiteral("Sale %1 not saved: %2").arg(m_id).arg(reason); break;
+    }
 }
 
 int SaleEditor::enterTarget(int position, int tab, const QString& orgType, bool yearKnown)

@@ -16,6 +16,8 @@ namespace vk {
 
 class AppContext;
 class Database;
+class Error;
+class Procedure;
 
 namespace sales {
 
@@ -47,8 +49,20 @@ public:
 
     // Load: the organization type, the coverage report button, the markup label.
     void load();
-    // SetDBs: loads the sale with that ID. False when there is none.
+    // SetDBs: loads the sale with that ID. False when there is none or it could not
+    // be read (loadError() says why then).
     bool setDBs(long long id);
+    // Why the last SetDBs found no sale: the database's error; empty when the sale
+    // simply is not there.
+    const QString& loadError() const { return m_loadError; }
+    // The parts of the loaded sale that could not be read (the add-on rows, the
+    // names of its people, its group): each reason once. A sale with problems is
+    // shown, but what it lacks must not be stored as if it had been read.
+    const QStringList& loadProblems() const { return m_loadProblems; }
+    // The failures of the steps run since the last call (a tab change's add-ons,
+    // categories, lookup, expiration and price; the expiration of a new sale date),
+    // each already in the error trace; the window shows them in one box.
+    QStringList takeProblems();
     // Activation: the feature flags of the program database and "Show Cost".
     void activate();
 
@@ -147,10 +161,29 @@ public:
     // DB_Save: blank numeric boxes become 0, then the record is written. Another
     // copy's save since this one loaded the sale is not overwritten silently, and
     // a write that fails is offered again (Retry) or left (Cancel).
-    enum class SaveResult { Saved, Unchanged, Failed, Reloaded, Deleted };
+    //   Saved      the changes are stored
+    //   Unchanged  there was nothing to store
+    //   Failed     the write failed and the user chose Cancel; the changes stay here
+    //   Reloaded   another copy changed the sale and there were no changes here: its
+    //              version is shown
+    //   Deleted    another copy deleted the sale
+    //   Discarded  another copy changed the sale and the user chose to drop the
+    //              changes made here: its version is shown, nothing was stored
+    enum class SaveResult { Saved, Unchanged, Failed, Reloaded, Deleted, Discarded };
     SaveResult dbSave();
-    // Query-unload: the close steps. False when the sale could not be stored and
-    // the user chose to keep the editor open.
+    // The outcome of the last DB_Save, and what the window's status shows for it:
+    // "" after a save that stored or found nothing to store, otherwise "Sale N not
+    // saved: " and the reason (or "Sale N reloaded: ..." when another copy's version
+    // replaced an unchanged one).
+    SaveResult lastSaveResult() const { return m_lastSave; }
+    const QString& saveStatus() const { return m_saveStatus; }
+    // The reason of the last save that did not store the sale ("changed by another
+    // copy", "deleted by another copy", or the database's reason); "" otherwise.
+    const QString& notSavedReason() const { return m_notSavedReason; }
+    static QString changedByAnotherCopy();
+    // Query-unload: the close steps. False when the sale was not stored and the editor
+    // stays open: the write failed and the user chose to keep the changes, or the user
+    // dropped the changes for another copy's version, which the editor now shows.
     bool close();
 
     // The VIN step (sales/SaleEditorVin.cpp). txtVin_LostFocus: a VIN in the box is
@@ -177,11 +210,18 @@ public:
     QString warrantyDesc();
     QString getFirstWarrantyCategory();
     // GetCategories: the category list of the sale's group.
-    void getCategories();
+    // False when the categories could not be read (reported to the error trace).
+    bool getCategories();
     const QStringList& categoryList() const { return m_categories; }
-    void getAddOns();
+    // GetAddOns: the add-on grid of the sale's group. False when the rows could not
+    // be read (reported to the error trace).
+    bool getAddOns();
+    // Paste_Opts: the option fields from the add-on rows. Nothing changes while the
+    // rows of the sale's group could not be read, so no stored choice is wiped.
     void pasteOpts();
-    void saveAddons();
+    // Save_Addons: the option fields from the stored add-on rows, then (writing
+    // through) DB_Save, whose outcome it returns.
+    SaveResult saveAddons();
     void clearAddOns();
     void resetAddOnNC();
     void getExpiration();
@@ -271,13 +311,27 @@ private:
     // Reads the stored sale into the buffer and the snapshot; false when it is gone.
     bool reload(bool keepWindowTexts = false);
     void reposition();
+    // The name a people combo shows for the sale's record; an Error when it cannot be read.
     QString comboTextFor(PeopleIndex index) const;
+    void addLoadProblem(const QString& what, const Error& e);
+    // A step that failed: reported to the error trace and kept for takeProblems().
+    void stepFailed(Procedure& proc, const QString& what, const Error& e);
+    void setSaveOutcome(SaveResult r, const QString& reason = QString());
+    // Save_Addons' reading: the option fields from the stored add-on rows (this
+    // group's as held here). False, and nothing changed, when they cannot be read.
+    bool readAddOnMarks();
     int indexOf(const QString& field) const;
     void setValue(const QString& field, const QVariant& v);
 
     AppContext& m_ctx;
     std::unique_ptr<Database> m_db;
     long long m_id = 0;
+    QString m_loadError;
+    QStringList m_loadProblems;
+    QStringList m_problems;
+    SaveResult m_lastSave = SaveResult::Unchanged;
+    QString m_saveStatus;
+    QString m_notSavedReason;
     QStringList m_fields;
     std::vector<QVariant> m_values;    // the edit buffer
     std::vector<QVariant> m_snapshot;  // as stored when loaded or last saved

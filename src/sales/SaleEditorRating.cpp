@@ -2,6 +2,7 @@
 // the state codes, the add-ons, the expiration and the factory disclaimer.
 #include "SaleEditor.h"
 
+#include "ListSort.h"
 #include "common/AppContext.h"
 #include "common/Clock.h"
 #include "common/Prompter.h"
@@ -70,7 +71,7 @@ void SaleEditor::writeAddOn(AddOnRow& row)
     });
 }
 
-void SaleEditor::getAddOns()
+bool SaleEditor::getAddOns()
 {
     Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub GetAddOns"), [&] {
         return TraceArgs()
@@ -81,7 +82,7 @@ void SaleEditor::getAddOns()
             .text();
     });
     const long long group = static_cast<long long>(text::val(text(QStringLiteral("GroupID"))));
-    proc.run([&] {
+    return proc.run([&] {
         Database program(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         const auto master = program.rows(
             QStringLiteral("SELECT [ID], [Description], [Amount], [Cost] FROM [AddOnMaster] WHERE [GroupID] = ? "
@@ -90,7 +91,7 @@ void SaleEditor::getAddOns()
         // The rows of this sale and group: those in memory when they are this
         // group's, otherwise as stored.
         if (m_addOnGroup != group) {
-            m_addOnRows.clear();
+            std::vector<AddOnRow> rows;
             QSqlQuery q = db().exec(QStringLiteral("SELECT rowid, [ID], [Description], [Amount], [Cost], [Selected], [NC] "
                                                    "FROM [AddOns] WHERE [DealID] = ? AND [GroupID] = ? "
                                                    "ORDER BY [ID] Asc, rowid Asc"),
@@ -105,8 +106,11 @@ void SaleEditor::getAddOns()
                 r.cost = q.value(4);
                 r.selected = static_cast<int>(text::val(text::str(q.value(5))));
                 r.nc = static_cast<int>(text::val(text::str(q.value(6))));
-                m_addOnRows.push_back(std::move(r));
+                rows.push_back(std::move(r));
             }
+            // Rows cut short by a read error are not the sale's rows.
+            listsort::checkFetched(q);
+            m_addOnRows = std::move(rows);
             m_addOnGroup = group;
         }
         if (m_addOnRows.empty()) {
@@ -197,6 +201,10 @@ void SaleEditor::clearAddOns()
 void SaleEditor::pasteOpts()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Paste_Opts"));
+    // Rows that could not be read say nothing about what was sold: the stored option
+    // fields stay.
+    if (m_addOnGroup < 0)
+        return;
     QString options;
     // The option fields go by add-on number, so a gap in the numbers never marks an
     // add-on that was not sold; the option text lists the first twenty rows.
@@ -212,13 +220,21 @@ void SaleEditor::pasteOpts()
         setPlanField(QStringLiteral("Warranty Desc"), warrantyDesc());
 }
 
-void SaleEditor::saveAddons()
+SaleEditor::SaveResult SaleEditor::saveAddons()
+{
+    if (m_id <= 0)
+        return SaveResult::Unchanged;
+    if (!readAddOnMarks())
+        return SaveResult::Failed;
+    return m_writeThrough ? dbSave() : SaveResult::Unchanged;
+}
+
+bool SaleEditor::readAddOnMarks()
 {
     Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub Save_Addons"),
                    [&] { return TraceArgs().add(u"ID", m_id).object(u"DealData", u"Data").text(); });
-    if (m_id <= 0)
-        return;
-    proc.run([&] {
+    std::vector<std::pair<long long, int>> marks;
+    const bool read = proc.run([&] {
         QSqlQuery q = db().exec(QStringLiteral("SELECT [ID], [Selected], [GroupID], rowid FROM [AddOns] WHERE [DealID] = ? "
                                                "ORDER BY rowid"),
                                 {m_id});
@@ -231,16 +247,24 @@ void SaleEditor::saveAddons()
             for (const AddOnRow& r : m_addOnRows)
                 if (r.rowid == q.value(3).toLongLong())
                     selected = r.selected;
-            setValue(optField(id), QString::number(selected));
+            marks.emplace_back(id, selected);
         }
-        if (!m_writeThrough) {
-            for (const AddOnRow& r : m_addOnRows)
-                if (r.rowid == 0 && r.id >= 1 && r.id <= 20)
-                    setValue(optField(r.id), QString::number(r.selected));
-        }
+        listsort::checkFetched(q);
     });
-    if (m_writeThrough)
-        dbSave();
+    if (!read) {
+        // The marks could not be read: none is taken from a partial read, and the sale
+        // is not stored as if they had been.
+        setSaveOutcome(SaveResult::Failed, QStringLiteral("its add-on rows could not be read"));
+        return false;
+    }
+    for (const auto& [id, selected] : marks)
+        setValue(optField(id), QString::number(selected));
+    if (!m_writeThrough) {
+        for (const AddOnRow& r : m_addOnRows)
+            if (r.rowid == 0 && r.id >= 1 && r.id <= 20)
+                setValue(optField(r.id), QString::number(r.selected));
+    }
+    return true;
 }
 
 void SaleEditor::addOnChanged(int row, bool selected)
@@ -262,10 +286,10 @@ void SaleEditor::addOnChanged(int row, bool selected)
 
 // Categories ------------------------------------------------------------------------------
 
-void SaleEditor::getCategories()
+bool SaleEditor::getCategories()
 {
     Procedure proc(m_ctx.trace(), kInfo, QStringLiteral("Sub GetCategories"));
-    proc.run([&] {
+    return proc.run([&] {
         Database program(dbfile::path(m_ctx.dbFolder, DbFile::Program));
         m_categories = rating::categories(program, text::val(text(QStringLiteral("GroupID"))));
     });
@@ -671,8 +695,15 @@ void SaleEditor::getExpiration()
             term = text::val(text::str(p.progMos));
         factory = text::val(text::str(p.factory)) != 0;
     }
+    // The model-year flag moves the start of a factory plan: without it the expiration
+    // cannot be worked out, and the one the sale has stays.
     bool modelYear = false;
-    Procedure::ignoreErrors([&] { modelYear = ProgramData(m_ctx).hideIcon(QStringLiteral("Icon6")); });
+    try {
+        modelYear = ProgramData(m_ctx).hideIcon(QStringLiteral("Icon6"));
+    } catch (const Error& e) {
+        stepFailed(proc, QStringLiteral("The expiration could not be worked out"), e);
+        return;
+    }
     const QDate exp = rating::expiration(sale, term, factory, modelYear, text::val(text(QStringLiteral("Car_Year"))));
     setValue(QStringLiteral("Warranty Expiration"), text::dbDate(exp));
     if (m_warrantiesShowing && m_planCursor >= 0)
@@ -692,6 +723,7 @@ void SaleEditor::chkDisclaimer()
     m_disclaimer.clear();
     if (text::val(m_factory) == 0)
         return;
+    // Only the text the status panel shows: without it the panel stays empty.
     QString text;
     Procedure::ignoreErrors([&] { text = ProgramData(m_ctx).factoryDisclaimer(); });
     if (m_ctx.settings().readInt(QStringLiteral("Settings"), QStringLiteral("Flasher")) == 0)

@@ -51,7 +51,12 @@ void SaleEditor::getVinInfo()
         VinDecoder* decoder = m_ctx.vinDecoder;
         bool decoded = false;
         if (decoder) {
-            decoded = decoder->decodeVIN(text(QStringLiteral("Car_VIN")), true) == 0;
+            const int result = decoder->decodeVIN(text(QStringLiteral("Car_VIN")), true);
+            decoded = result == 0;
+            // A working decoder whose call failed (it said so) decoded nothing, not
+            // even a refusal: the sale keeps every detail it has.
+            if (result < 0 && decoder->available())
+                return;
         } else {
             m_ctx.prompter().message(VinDecoder::deactivatedMessage(), QStringLiteral("Notice"), MsgIcon::Information,
                                      MsgButtons::Ok);

@@ -12,6 +12,7 @@
 #include "trace/Procedure.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vk::sales {
 
@@ -94,6 +95,22 @@ const QStringList& statusFilterCaptions()
 
 SalesList::SalesList(AppContext& ctx) : m_ctx(ctx) {}
 
+template <class F>
+bool SalesList::actionRun(Procedure& proc, const QString& notDone, F&& body)
+{
+    try {
+        std::forward<F>(body)();
+        return true;
+    } catch (const Error& e) {
+        // In the error trace, and in front of the user: a change that was not made is
+        // never left for a silent one.
+        proc.report(e);
+        m_ctx.prompter().message(notDone + QStringLiteral("\r\n\r\n") + e.description(), QStringLiteral("Error"),
+                                 MsgIcon::Critical, MsgButtons::Ok);
+    }
+    return false;
+}
+
 SalesList::~SalesList() = default;
 
 Database& SalesList::db()
@@ -109,19 +126,39 @@ bool SalesList::load()
     const int status = m_ctx.settings().readInt(kSales, QStringLiteral("Status"));
     m_status = status >= 0 && status < statusFilterCaptions().size() ? status : 0;
     m_gridStatus = m_status;
-    const bool ok = proc.run([&] { db(); });
-    if (ok)
-        buildList();
-    return ok;
+    try {
+        db();
+    } catch (const Error& e) {
+        proc.report(e);
+        setError(QStringLiteral("The sales list could not be read: ") + listsort::failureText(e.description()));
+        return false;
+    }
+    buildList();
+    return m_error.isEmpty();
+}
+
+void SalesList::setError(const QString& text)
+{
+    if (m_error == text)
+        return;
+    m_error = text;
+    // The same failure found again by the next rebuild was said already.
+    m_errorShown = text.isEmpty() || text == m_lastShown;
+}
+
+QString SalesList::takeNewError()
+{
+    if (m_errorShown)
+        return {};
+    m_errorShown = true;
+    m_lastShown = m_error;
+    return m_error;
 }
 
 void SalesList::activate()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Activate"));
-    Procedure::ignoreErrors([&] {
-        const long long last = static_cast<long long>(text::val(m_ctx.settings().read(kSales, QStringLiteral("LastRecord"))));
-        selectId(last);
-    });
+    selectId(static_cast<long long>(text::val(m_ctx.settings().read(kSales, QStringLiteral("LastRecord")))));
     m_gridStatus = m_status;
 }
 
@@ -178,7 +215,8 @@ QString SalesList::recordSource() const
 void SalesList::buildList()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub BuildList"));
-    proc.run([&] {
+    // A list that cannot be read is reported, never shown as an empty one.
+    const bool built = proc.run([&] {
         if (!m_transId.isEmpty())
             m_status = static_cast<int>(StatusFilter::FinalizedTransmitted);
         m_order = listsort::safeOrderClause(m_ctx.settings().read(kSales, QStringLiteral("Sorting")), columnFields(),
@@ -222,19 +260,32 @@ void SalesList::buildList()
         m_where = where.isEmpty() ? QString() : QStringLiteral(" Where ") + where.join(QStringLiteral(" and "));
         runQuery();
     });
+    if (!built && m_error.isEmpty())
+        setError(QStringLiteral("The sales list could not be built."));
 }
 
 void SalesList::runQuery()
 {
     m_ids.clear();
     m_rows.clear();
-    // Rows that tie on the sort field keep the order of their IDs.
-    QString order = m_order;
-    if (!order.contains(QLatin1String("[ID]"), Qt::CaseInsensitive))
-        order += QStringLiteral(", [ID] Asc");
-    QSqlQuery q = db().exec(QStringLiteral("SELECT [ID] FROM [Deal]") + m_where + order, m_params);
-    while (q.next())
-        m_ids.push_back(q.value(0).toLongLong());
+    m_failedPages.clear();
+    m_current = -1;
+    try {
+        // Rows that tie on the sort field keep the order of their IDs.
+        QString order = m_order;
+        if (!order.contains(QLatin1String("[ID]"), Qt::CaseInsensitive))
+            order += QStringLiteral(", [ID] Asc");
+        QSqlQuery q = db().exec(QStringLiteral("SELECT [ID] FROM [Deal]") + m_where + order, m_params);
+        while (q.next())
+            m_ids.push_back(q.value(0).toLongLong());
+        listsort::checkFetched(q);
+    } catch (const Error& e) {
+        // The rows read before the failure are not the list.
+        m_ids.clear();
+        setError(QStringLiteral("The sales list could not be read: ") + listsort::failureText(e.description()));
+        throw;
+    }
+    setError(QString());
     m_current = m_ids.empty() ? -1 : 0;
     reposition();
 }
@@ -251,12 +302,15 @@ void SalesList::loadPage(size_t first)
         marks << QStringLiteral("?");
     }
     QSqlQuery q = db().exec(QStringLiteral("SELECT %1 FROM [Deal] WHERE [ID] IN (%2)").arg(columnList(), marks.join(u',')), ids);
+    std::unordered_map<long long, Row> page;
     while (q.next()) {
         Row r;
         for (int c = 0; c < SaleColumnCount; ++c)
             r.values[static_cast<size_t>(c)] = q.value(c);
-        m_rows[q.value(0).toLongLong()] = std::move(r);
+        page[q.value(0).toLongLong()] = std::move(r);
     }
+    listsort::checkFetched(q);
+    m_rows.merge(page);
 }
 
 QVariant SalesList::value(int row, int column)
@@ -266,9 +320,19 @@ QVariant SalesList::value(int row, int column)
     const long long id = m_ids[static_cast<size_t>(row)];
     auto it = m_rows.find(id);
     if (it == m_rows.end()) {
-        const bool loaded = Procedure::ignoreErrors([&] { loadPage(static_cast<size_t>(row) / kPage * kPage); });
+        const size_t first = static_cast<size_t>(row) / kPage * kPage;
+        if (!m_failedPages.count(first)) {
+            try {
+                loadPage(first);
+            } catch (const Error& e) {
+                // Reported once; the page is not read again until the list is rebuilt.
+                m_failedPages.insert(first);
+                m_ctx.trace().report(kModule, QStringLiteral("Sub dbgQuotes_RowLoaded"), e);
+                setError(QStringLiteral("The sales list could not be read: ") + listsort::failureText(e.description()));
+            }
+        }
         it = m_rows.find(id);
-        if (!loaded || it == m_rows.end())
+        if (it == m_rows.end())
             return column == 0 ? QVariant(id) : QVariant();
     }
     return it->second.values[static_cast<size_t>(column)];
@@ -297,7 +361,8 @@ bool SalesList::selectId(long long id)
 
 void SalesList::reposition()
 {
-    // Errors are ignored: without a current row the button keeps its state.
+    // Errors are ignored: only the button's state and caption follow the row, and
+    // "&Mark as Finalized" reads the sale again before it changes anything.
     if (m_current < 0)
         return;
     Procedure::ignoreErrors([&] {
@@ -322,7 +387,7 @@ bool SalesList::markFinalized()
     }
     const long long id = idAt(m_current);
     bool changed = false;
-    proc.run([&] {
+    actionRun(proc, QStringLiteral("The status of sale %1 was not changed.").arg(id), [&] {
         Database::Transaction tx(db());
         const auto rows = db().rows(
             QStringLiteral("SELECT [Status], [Warranty Certificate], [TransID] FROM [Deal] WHERE [ID] = ?"), {id});
@@ -354,7 +419,7 @@ std::optional<long long> SalesList::addNewSale()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Command1_Click"));
     std::optional<long long> id;
-    proc.run([&] {
+    actionRun(proc, QStringLiteral("The new sale was not stored."), [&] {
         const QString group =
             ProgramData(m_ctx).getGroup(m_ctx.settings().read(QStringLiteral("Settings"), QStringLiteral("Warranty Group")));
         const double deductible =
@@ -393,7 +458,7 @@ bool SalesList::deleteCurrent()
     const QString transmitted =
         QStringLiteral("This record cannot be deleted because it has already been transmitted to the Host!");
     bool deleted = false;
-    proc.run([&] {
+    actionRun(proc, QStringLiteral("Sale %1 was not deleted.").arg(id), [&] {
         const auto rows = db().rows(QStringLiteral("SELECT [TransID], [Buyer Last Name] FROM [Deal] WHERE [ID] = ?"), {id});
         if (rows.empty())
             throw Error(err::InvalidArgument, QStringLiteral("Sale %1 no longer exists.").arg(id), kModule,
@@ -416,8 +481,10 @@ bool SalesList::deleteCurrent()
             return;
         }
         deleted = true;
-        runQuery();
     });
+    // The list again without the sale; a list that cannot be read says so (error()).
+    if (deleted)
+        proc.run([&] { runQuery(); });
     return deleted;
 }
 
@@ -449,14 +516,15 @@ void SalesList::saveGridLayout(const std::array<int, SaleColumnCount>& twips)
                               static_cast<long long>(twips[static_cast<size_t>(c)]));
 }
 
-void SalesList::saveSettings()
+bool SalesList::saveSettings()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Save_Settings"));
     SettingsStore& s = m_ctx.settings();
-    Procedure::ignoreErrors([&] { s.save(kSales, QStringLiteral("Status"), static_cast<long long>(m_status)); });
-    Procedure::ignoreErrors([&] { s.save(kSales, QStringLiteral("Sorting"), listsort::sortOrder(recordSource())); });
+    bool kept = s.save(kSales, QStringLiteral("Status"), static_cast<long long>(m_status));
+    kept = s.save(kSales, QStringLiteral("Sorting"), listsort::sortOrder(recordSource())) && kept;
     if (m_current >= 0)
-        Procedure::ignoreErrors([&] { s.save(kSales, QStringLiteral("LastRecord"), idAt(m_current)); });
+        kept = s.save(kSales, QStringLiteral("LastRecord"), idAt(m_current)) && kept;
+    return kept;
 }
 
 } // namespace vk::sales

@@ -8,12 +8,14 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vk {
 
 class AppContext;
 class Database;
+class Procedure;
 
 namespace sales {
 
@@ -39,8 +41,17 @@ public:
     SalesList& operator=(const SalesList&) = delete;
 
     // Load: the status filter from the settings, then BuildList. False when the
-    // sales database cannot be opened (reported to the error trace).
+    // sales database cannot be opened or its list cannot be read (error() says why).
     bool load();
+    // Why the list could not be read completely: its query failed, or a page of its
+    // rows (value()) could not be read; "" while it is whole. A list with an error is
+    // never complete, however many rows it shows.
+    const QString& error() const { return m_error; }
+    // The error once: what the window shows in its error box after a rebuild or a
+    // page that could not be read; "" when there is nothing new (the same failure
+    // found again by the next rebuild is not new).
+    QString takeNewError();
+    bool hasNewError() const { return !m_errorShown; }
     // Activation: the sale of the setting "LastRecord" becomes current.
     void activate();
 
@@ -69,7 +80,8 @@ public:
 
     int rowCount() const { return static_cast<int>(m_ids.size()); }
     long long idAt(int row) const { return m_ids.at(static_cast<size_t>(row)); }
-    // The stored value of a column of a row (loaded page by page).
+    // The stored value of a column of a row (loaded page by page). A page that
+    // cannot be read shows only its IDs and sets error().
     QVariant value(int row, int column);
     // The row of a sale ID; -1 when the list does not hold it.
     int rowOf(long long id) const;
@@ -99,8 +111,9 @@ public:
     // Get_GridLayout / Save_GridLayout: column widths in twips (0: the designed width).
     std::array<int, SaleColumnCount> gridLayout() const;
     void saveGridLayout(const std::array<int, SaleColumnCount>& twips);
-    // Save_Settings (the status, the order, the current sale); errors ignored.
-    void saveSettings();
+    // Save_Settings (the status, the order, the current sale). False when the
+    // settings store did not keep them (a preference only: nothing else depends on it).
+    bool saveSettings();
 
 private:
     struct Row {
@@ -110,6 +123,11 @@ private:
     // Runs the list's query with its current order and moves to the first row.
     void runQuery();
     void loadPage(size_t first);
+    void setError(const QString& text);
+    // A command's body: a failure is reported (error trace and error box) and the
+    // command did nothing. False when it failed.
+    template <class F>
+    bool actionRun(Procedure& proc, const QString& notDone, F&& body);
     Database& db();
 
     AppContext& m_ctx;
@@ -124,6 +142,10 @@ private:
     QString m_order;
     std::vector<long long> m_ids;
     std::unordered_map<long long, Row> m_rows;
+    std::unordered_set<size_t> m_failedPages;  // not read again until the list is rebuilt
+    QString m_error;
+    bool m_errorShown = true;
+    QString m_lastShown;
     int m_current = -1;
     bool m_finalizeEnabled = true;
     QString m_finalizeCaption = QStringLiteral("Mark as Finalized");

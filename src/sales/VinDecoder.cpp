@@ -125,10 +125,10 @@ QString VinDecoder::statusMessage(int result)
 
 QString VinDecoder::unavailable() const
 {
-    QString text = QStringLiteral("N/A");
-    if (m_object)
-        Procedure::ignoreErrors([&] { text = fromNk(m_object->UnavailableString()); });
-    return text;
+    // The decoder's own text for an item it did not decode ("N/A" by default).
+    if (!m_object)
+        return QStringLiteral("N/A");
+    return nkCall([&] { return fromNk(m_object->UnavailableString()); });
 }
 
 QString VinDecoder::value(const QString& key, bool inUserOrder)
@@ -149,10 +149,18 @@ int VinDecoder::decodeVIN(const QString& vin, bool displayMsg)
                                      MsgButtons::Ok);
             return;
         }
-        // From here a failing statement is skipped and the next one runs.
         clearVehicle();
-        result = 0;
-        Procedure::ignoreErrors([&] { result = nkCall([&] { return static_cast<int>(m_object->DecodeVIN(toNk(vin))); }); });
+        // A decode that fails is no decode: nothing of the empty record may pass for
+        // the vehicle of the VIN. The failure is reported and said.
+        try {
+            result = nkCall([&] { return static_cast<int>(m_object->DecodeVIN(toNk(vin))); });
+        } catch (const Error& e) {
+            proc.report(e);
+            result = -1;
+            m_ctx.prompter().message(QStringLiteral("The VIN could not be decoded: ") + e.description(),
+                                     QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+            return;
+        }
         const QString message = statusMessage(result);
         if (result == 0) {
             const struct {
@@ -173,12 +181,26 @@ int VinDecoder::decodeVIN(const QString& vin, bool displayMsg)
                 {"Production Seq. Number", &DecodedVehicle::productionSequence, false},
                 {"Check Digit", &DecodedVehicle::checkDigit, false},
             };
-            for (const auto& k : keys)
-                Procedure::ignoreErrors([&] {
+            for (const auto& k : keys) {
+                try {
                     const QString v = value(QLatin1String(k.key), true);
                     m_vehicle.*k.field = k.upper ? v.toUpper() : v;
-                });
-            Procedure::ignoreErrors([&] { m_vehicle.cylinders = vehCyls(); });
+                } catch (const Error& e) {
+                    // A key the data set does not have (error 9) is an item it does
+                    // not decode: it stays empty. Any other failure ends the decode
+                    // as one that failed.
+                    if (e.number() == 9)
+                        continue;
+                    proc.report(e);
+                    clearVehicle();
+                    result = -1;
+                    m_ctx.prompter().message(QStringLiteral("The VIN could not be decoded: ") + e.description(),
+                                             QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
+                    return;
+                }
+            }
+            // VehCyls reports its own failure and then gives no count.
+            m_vehicle.cylinders = vehCyls();
             // "4 DOOR SEDAN": the doors, and the body without them.
             if (m_vehicle.body.mid(2, 4) == QLatin1String("DOOR")) {
                 m_vehicle.doors = m_vehicle.body.left(1);

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "sales/DamagedFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -131,4 +132,41 @@ TEST_F(PeopleCli, CreditRequestWritesTheFileStartsTheProgramAndMasksTheNumbers)
     EXPECT_TRUE(joint.err.contains(QStringLiteral("Spouses Social Security # cannot be left blank!")));
     EXPECT_EQ(joint.json().value(QStringLiteral("focus")).toString(), QStringLiteral("mskSS1"));
     EXPECT_TRUE(joint.json().value(QStringLiteral("request")).isNull());
+}
+
+TEST_F(PeopleCli, ADamagedPeopleTableIsAnErrorNotAnEmptyList)
+{
+    db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                            "INSERT INTO [Customers] ([Last Name], [Address]) SELECT 'SMITH', printf('%0200d', i) FROM n"));
+    db.reset();
+    const QString clean = dir.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(QDir().rename(folder, clean));
+    const struct {
+        test::Damage damage;
+        QStringList search;  // a search reads the IDs through the name's order
+    } cases[] = {
+        {test::Damage::ZeroBytes, {}},     {test::Damage::GarbageHeader, {}},
+        {test::Damage::GarbageRootPage, {}}, {test::Damage::TextFile, {}},
+        {test::Damage::GarbageLastLeaf, {QStringLiteral("--search"), QStringLiteral("SM")}},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : QDir(clean).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(clean).filePath(name), QDir(folder).filePath(name)));
+        test::damageFile(dbfile::path(folder, DbFile::Sales), c.damage, QStringLiteral("Customers"));
+        const QStringList list = QStringList{QStringLiteral("people"), QStringLiteral("--db"), folder,
+                                             QStringLiteral("--kind"), QStringLiteral("customers")} +
+                                 c.search;
+        Result r = run(list);
+        EXPECT_EQ(r.rc, 1) << test::damageName(c.damage) << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The customers list could not be read: ")))
+            << test::damageName(c.damage) << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Records ="))) << test::damageName(c.damage);
+        r = run(list + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+        EXPECT_EQ(r.rc, 1) << test::damageName(c.damage);
+        EXPECT_TRUE(r.json()[QStringLiteral("error")].toString().startsWith(QStringLiteral("The customers list could not be read: ")))
+            << test::damageName(c.damage) << ": " << r.out.toStdString();
+        EXPECT_FALSE(r.json().contains(QStringLiteral("count"))) << test::damageName(c.damage);
+    }
 }

@@ -1,7 +1,11 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "sales/DamagedFile.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,4 +247,216 @@ TEST_F(SalesCli, PaymentNumbersAreMaskedUnlessRevealed)
     // The sales list never shows them.
     r = run({QStringLiteral("sales"), QStringLiteral("--db"), folder, QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_FALSE(r.out.contains(QStringLiteral("1111")));
+}
+
+namespace {
+
+// Every field of a stored sale, to see that a refused command changed none of them.
+QVariantList wholeSale(Database& db, long long id)
+{
+    QVariantList out;
+    const auto rows = db.rows(QStringLiteral("SELECT * FROM [Deal] WHERE [ID] = ?"), {id});
+    if (!rows.empty())
+        for (int i = 0; i < rows[0].count(); ++i)
+            out << rows[0].value(i);
+    return out;
+}
+
+// The keys of a JSON object, sorted.
+QStringList keysOf(const QString& json)
+{
+    QStringList keys = QJsonDocument::fromJson(json.toUtf8()).object().keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+} // namespace
+
+TEST_F(SalesCli, SetRefusesWhatTheEditorsControlsCannotGive)
+{
+    const long long id = addSale("SMITH", 0, 0);
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Year] = 2019, [Car_Miles] = 45000, [CIN] = 'ABC' WHERE [ID] = ?"), {id});
+    // Each is refused with its reason on standard error, exit 1, and nothing of the
+    // command is stored (the first assignment of each is a good one).
+    const struct {
+        const char* assignment;
+        const char* reason;
+    } refused[] = {
+        // The size counts the text as stored: in capitals "ß" is "SS".
+        {"CIN=ßßßßßßßßßß", "CIN takes at most 10 characters; 'ßßßßßßßßßß' is 20 characters in capitals."},
+        {"CIN=ABCDEFGHIJK", "CIN takes at most 10 characters."},
+        {"Car_VIN=1HGCM82633A00435ß", "Car_VIN takes at most 17 characters;"},
+        {"Car_Year=2.5", "Car_Year takes a whole number, not '2.5'."},
+        {"Car_Year=10000", "Car_Year takes a whole year from 0 to 9999, not '10000'."},
+        {"Car_Year=-1", "Car_Year takes a whole year from 0 to 9999, not '-1'."},
+        {"Status=7", "Status takes 0 (Pending) or 1 (Finalized), not '7'."},
+        {"Status=", "Status takes 0 (Pending) or 1 (Finalized), not a blank."},
+        {"Car_CT=4", "Car_CT takes a list index from 0 to 3"},
+        {"Car_Drive=-1", "Car_Drive takes a list index from 0 to 2"},
+        {"Car_Miles=1e308", "Car_Miles takes miles from 0 to 9999999999, not '1e308'."},
+        {"Car_Miles=10000000000", "Car_Miles takes miles from 0 to 9999999999"},
+        {"Car_Miles=-5", "Car_Miles takes miles from 0 to 9999999999, not '-5'."},
+        {"Warranty Start=1799-12-31", "Warranty Start takes a date from 01/01/1800 to 12/31/9999, not '1799-12-31'."},
+        {"Warranty Expiration=1/1/1700", "Warranty Expiration takes a date from 01/01/1800 to 12/31/9999"},
+    };
+    const QVariantList before = wholeSale(*db, id);
+    for (const auto& c : refused) {
+        const CliResult r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                                QStringList{QStringLiteral("--"), QStringLiteral("Car_Make=FORD"),
+                                            QString::fromUtf8(c.assignment)});
+        EXPECT_EQ(r.rc, 1) << c.assignment;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << c.assignment << ": " << r.err.toStdString();
+        EXPECT_EQ(wholeSale(*db, id), before) << c.assignment;
+    }
+
+    // What the controls can give is taken, as they give it.
+    const struct {
+        const char* assignment;
+        const char* field;
+        QVariant stored;
+    } taken[] = {
+        {"CIN=ßßßßß", "CIN", QStringLiteral("SSSSSSSSSS")},
+        {"Car_Year=1999", "Car_Year", 1999},
+        {"Car_Year=", "Car_Year", 0},
+        {"Status=1", "Status", 1},
+        {"Car_CT=3", "Car_CT", 3},
+        {"Car_Miles=9999999999", "Car_Miles", 9999999999LL},
+        {"Car_Miles=120000.6", "Car_Miles", 120001},  // whole miles, as when the odometer box is left
+        {"Warranty Start=01/01/1800", "Warranty Start", QStringLiteral("1800-01-01")},
+        {"Warranty Start=12/31/9999", "Warranty Start", QStringLiteral("9999-12-31")},  // the date box's last day
+    };
+    for (const auto& c : taken) {
+        const CliResult r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                                QStringList{QStringLiteral("--"), QString::fromUtf8(c.assignment)});
+        EXPECT_EQ(r.rc, 0) << c.assignment << ": " << r.err.toStdString();
+        EXPECT_EQ(stored(id, c.field).toString(), c.stored.toString()) << c.assignment;
+    }
+}
+
+TEST_F(SalesCli, AnEditConflictsCautiousAnswerIsNotASave)
+{
+    const long long id = addSale("SMITH", 0, 0);
+    // A cancelled sale shows its notice as it is loaded: the point at which the
+    // command holds the sale as it read it, before it saves.
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Cancelled] = -1, [Cancellation Date] = '2026-12-01' WHERE [ID] = ?"), {id});
+    auto reset = [&] {
+        db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Make] = 'HONDA', [Car_Miles] = 10000 WHERE [ID] = ?"), {id});
+    };
+    // The keys the command prints when it saves.
+    reset();
+    CliResult r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                      QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("Car_Miles=10000")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    const QStringList savedKeys = keysOf(r.out);
+    ASSERT_TRUE(savedKeys.contains(QStringLiteral("Car_Make")));
+
+    // Another copy (a second writer, here this test's own connection) changes the sale
+    // between the command's load and its save.
+    auto conflict = [&](const QStringList& global, const QStringList& options) {
+        reset();
+        Database other(dbfile::path(folder, DbFile::Sales));
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        other.exec(QStringLiteral("UPDATE [Deal] SET [Car_Make] = 'ACURA' WHERE [ID] = ?"), {id});
+        const QString log = dir.filePath(QStringLiteral("boxes-%1.jsonl").arg(QDateTime::currentMSecsSinceEpoch()));
+        QProcess p;
+        p.start(QStringLiteral(VK_CLI),
+                QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("settings.ini")),
+                            QStringLiteral("--messages"), log} +
+                    global + QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) + options +
+                    QStringList{QStringLiteral("Car_Miles=52000")});
+        EXPECT_TRUE(p.waitForStarted());
+        // The command has read the sale once its notice is in the log; its save then
+        // waits for this transaction, which the other copy now commits.
+        QDeadlineTimer deadline(60000);
+        bool loaded = false;
+        while (!loaded && !deadline.hasExpired() && p.state() != QProcess::NotRunning) {
+            QFile f(log);
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("This warranty was cancelled on"))
+                loaded = true;
+            else
+                p.waitForFinished(10);
+        }
+        EXPECT_TRUE(loaded);
+        other.exec(QStringLiteral("COMMIT"));
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliResult{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                         QString::fromUtf8(p.readAllStandardError())};
+    };
+
+    // Nobody answers the conflict box: its cautious answer (No) drops the change.
+    r = conflict({}, {});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Sale %1 not saved: changed by another copy").arg(id))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Sale %1 saved.").arg(id))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("was changed and saved by another user"))) << "the conflict box was shown";
+    EXPECT_EQ(stored(id, "Car_Miles").toInt(), 10000);
+    EXPECT_EQ(stored(id, "Car_Make").toString(), QStringLiteral("ACURA"));
+
+    // The same answer given, in JSON: the keys of a save and the error.
+    r = conflict({QStringLiteral("--answer"), QStringLiteral("No")}, {QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(keysOf(r.out), sorted(QStringList(savedKeys) << QStringLiteral("error"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.trimmed().endsWith(QStringLiteral(",\"error\":\"not saved: changed by another copy\"}")))
+        << r.out.toStdString();
+    EXPECT_EQ(r.json()[QStringLiteral("Car_Make")].toString(), QStringLiteral("ACURA")) << "the sale as it is stored";
+    EXPECT_EQ(r.json()[QStringLiteral("Car_Miles")].toInt(), 10000);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Sale %1 not saved: changed by another copy").arg(id)));
+    EXPECT_EQ(stored(id, "Car_Miles").toInt(), 10000);
+
+    // "Yes" saves over the other copy's version.
+    r = conflict({QStringLiteral("--answer"), QStringLiteral("Yes")}, {});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Sale %1 saved.").arg(id)));
+    EXPECT_EQ(stored(id, "Car_Miles").toInt(), 52000);
+}
+
+TEST_F(SalesCli, ADamagedSalesTableIsAnErrorNotAnEmptyList)
+{
+    // Enough sales that the table fills most of the file, so every damage hits it.
+    db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                            "INSERT INTO [Deal] ([Buyer Last Name], [Car_OtherStuff], [Warranty Certificate]) "
+                            "SELECT 'SMITH', printf('%0200d', i), 'N/A' FROM n"));
+    db.reset();
+    const QString clean = dir.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(QDir().rename(folder, clean));
+    const struct {
+        test::Damage damage;
+        QStringList filter;  // the customer filter reads the IDs through the name's index
+    } cases[] = {
+        {test::Damage::ZeroBytes, {}},       {test::Damage::HalfFile, {}},
+        {test::Damage::GarbageHeader, {}},   {test::Damage::GarbageRootPage, {}},
+        {test::Damage::TextFile, {}},
+        {test::Damage::GarbageLastLeaf, {QStringLiteral("--customer"), QStringLiteral("SMITH")}},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : QDir(clean).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(clean).filePath(name), QDir(folder).filePath(name)));
+        test::damageFile(dbfile::path(folder, DbFile::Sales), c.damage, QStringLiteral("Deal"));
+        const QStringList list = QStringList{QStringLiteral("sales"), QStringLiteral("--db"), folder} + c.filter;
+        CliResult r = run(list);
+        EXPECT_EQ(r.rc, 1) << test::damageName(c.damage) << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The sales list could not be read: "))) << test::damageName(c.damage)
+                                                                                          << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Records ="))) << test::damageName(c.damage);
+        r = run(list + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+        EXPECT_EQ(r.rc, 1) << test::damageName(c.damage);
+        EXPECT_TRUE(r.json()[QStringLiteral("error")].toString().startsWith(QStringLiteral("The sales list could not be read: ")))
+            << test::damageName(c.damage) << ": " << r.out.toStdString();
+        EXPECT_FALSE(r.json().contains(QStringLiteral("count"))) << test::damageName(c.damage);
+    }
+    // The same list undamaged.
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().rename(clean, folder));
+    const CliResult r = run({QStringLiteral("sales"), QStringLiteral("--db"), folder, QStringLiteral("--format"),
+                             QStringLiteral("json")});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.json()[QStringLiteral("count")].toInt(), 600);
 }

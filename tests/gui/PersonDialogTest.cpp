@@ -4,6 +4,8 @@
 #include "gui/GuiWindowHost.h"
 #include "people/PersonEditor.h"
 #include "people/ui/PersonDialog.h"
+#include "people/ui/PeopleListWindow.h"
+#include "people/ui/PersonEditorWindow.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -253,4 +255,47 @@ TEST_F(PersonDialogFixture, DoneStaysOpenWhenTheWriteFailsAndIsCancelled)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(editor.chosenName(), QStringLiteral("FIRST BANK"));
+}
+
+TEST_F(PersonDialogFixture, AListOrOrganizationThatCannotBeReadIsAnErrorBox)
+{
+    {
+        QFile file(dbfile::path(env.dbFolder(), DbFile::Sales));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a database\n");
+    }
+    env.prompter.clear();
+    PeopleListWindow list(*env.ctx, PersonKind::Dealer);
+    auto boxes = env.prompter.records(ScriptedPrompter::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Dealers"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("The dealers list could not be read: ")));
+
+}
+
+TEST_F(PersonDialogFixture, AnOrganizationThatCannotBeReadIsNotStoredAgainAsANewOne)
+{
+    db()->exec(QStringLiteral("INSERT INTO [Finance Company] ([Name], [OrgType]) VALUES ('REAL MOTORS', 'Dealer')"));
+    // Another copy holds the file exclusively past this copy's (shortened) wait: the
+    // window cannot tell the one record from none.
+    Database::setBusyTimeout(200);
+    auto other = db();
+    other->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    env.prompter.clear();
+    {
+        PersonEditorWindow org(*env.ctx, PersonKind::Organization, 0);
+        other->exec(QStringLiteral("ROLLBACK"));
+        Database::setBusyTimeout(Database::BusyTimeoutMs);
+        const auto boxes = env.prompter.records(ScriptedPrompter::Kind::Message);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Critical);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("The organization record could not be read.")));
+        org.show();
+        org.editor().setValue(QStringLiteral("Name"), QStringLiteral("ACME"));
+        org.close();
+    }
+    // Still the one organization, as it was.
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM [Finance Company]")).toInt(), 1);
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT [Name] FROM [Finance Company]")).toString(), QStringLiteral("REAL MOTORS"));
 }

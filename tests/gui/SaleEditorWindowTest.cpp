@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +219,70 @@ TEST_F(SaleEditorWindowFixture, AWindowWhoseSaleCannotBeStoredStaysOpenWithTheCh
 
     EXPECT_TRUE(w.close());
     EXPECT_EQ(stored(id, QStringLiteral("Car_Make")).toString(), QStringLiteral("ACURA"));
+}
+
+TEST_F(SaleEditorWindowFixture, AChangeDroppedForAnotherCopysVersionIsNeverShownAsSaved)
+{
+    const long long id = addSale({QStringLiteral("Car_Miles")}, {10000});
+    SaleEditorWindow w(*env.ctx, id);
+    showActive(w);
+    auto* status = child<QLabel>(w, QStringLiteral("labSaveStatus"));
+    EXPECT_FALSE(status->isVisible());
+    auto* make = child<QLineEdit>(w, QStringLiteral("txtMake"));
+    make->setFocus();
+    make->selectAll();
+    QTest::keyClicks(make, QStringLiteral("acura"));
+    // Another copy saves the same sale after this window loaded it (its own connection).
+    {
+        Database other(dbfile::path(env.dbFolder(), DbFile::Sales));
+        other.exec(QStringLiteral("UPDATE [Deal] SET [Car_Year] = 2021 WHERE [ID] = ?"), {id});
+    }
+    env.prompter.clear();
+    // Nobody answers the conflict box: No, the cautious answer, drops this change.
+    EXPECT_FALSE(w.close());
+    ASSERT_FALSE(env.prompter.records(ScriptedPrompter::Kind::Message).empty());
+    EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).front().title,
+              QStringLiteral("Sale Changed by Another User"));
+    // The window stays with the sale as it is stored, and says the change was not saved.
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), QStringLiteral("Sale %1 not saved: changed by another copy").arg(id));
+    EXPECT_FALSE(status->text().contains(QLatin1String(" saved.")));
+    EXPECT_EQ(make->text(), QStringLiteral("HONDA"));
+    EXPECT_EQ(child<QLineEdit>(w, QStringLiteral("txtYear"))->text(), QStringLiteral("2021"));
+    EXPECT_EQ(stored(id, QStringLiteral("Car_Make")).toString(), QStringLiteral("HONDA"));
+    EXPECT_EQ(stored(id, QStringLiteral("Car_Year")).toInt(), 2021);
+
+    // A change saved afterwards clears the status; then the window closes.
+    make->setFocus();
+    make->selectAll();
+    QTest::keyClicks(make, QStringLiteral("lexus"));
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(stored(id, QStringLiteral("Car_Make")).toString(), QStringLiteral("LEXUS"));
+    EXPECT_TRUE(w.editor().saveStatus().isEmpty());
+}
+
+TEST_F(SaleEditorWindowFixture, ASaleThatCannotBeReadCompletelyIsSaidSo)
+{
+    const long long id = addSale();
+    // The program database (add-ons, groups) is a text file now.
+    {
+        QFile program(dbfile::path(env.dbFolder(), DbFile::Program));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        program.write("not a database\n");
+    }
+    env.prompter.clear();
+    SaleEditorWindow w(*env.ctx, id);
+    ASSERT_TRUE(w.isLoaded());
+    // One box for the sale, one for the group list: each an error box, none silent.
+    QStringList texts;
+    for (const auto& box : env.prompter.records(ScriptedPrompter::Kind::Message)) {
+        EXPECT_EQ(box.icon, MsgIcon::Critical) << box.text.toStdString();
+        texts << box.text;
+    }
+    const QString sale = texts.filter(QStringLiteral("Sale %1 could not be read completely:").arg(id)).value(0);
+    EXPECT_TRUE(sale.contains(QStringLiteral("its add-ons could not be read"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.filter(QStringLiteral("The warranty groups could not be read.")).size(), 1);
 }
 
 TEST_F(SaleEditorWindowFixture, AReportedSaleOpensLockedWithoutTheWarrantiesTab)

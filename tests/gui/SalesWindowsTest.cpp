@@ -7,6 +7,7 @@
 #include "sales/ui/QuotesWindow.h"
 #include "sales/SalesList.h"
 #include "sales/VinDecoder.h"
+#include "sales/DamagedFile.h"
 #include "sales/ui/SaleEditorWindow.h"
 #include "shell/ui/MainWindow.h"
 #include "support/TestEnv.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +120,55 @@ TEST_F(SalesWindows, ASaleAddedFromTheListIsStoredWhenTheEditorCloses)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT [Warranty Certificate] FROM [Deal] WHERE [ID] = ?"), {id}).toString(),
               QStringLiteral("N/A"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM [Customers] WHERE [Last Name] = 'OKAFOR'")).toInt(), 1);
+}
+
+TEST_F(SalesWindows, ADamagedSalesTableIsAnErrorBoxNotAnEmptyList)
+{
+    db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                            "INSERT INTO [Deal] ([Buyer Last Name], [Car_OtherStuff], [Warranty Certificate]) "
+                            "SELECT 'SMITH', printf('%0200d', i), 'N/A' FROM n"));
+    db.reset();
+    const QString path = dbfile::path(env.dbFolder(), DbFile::Sales);
+    const QString clean = env.path(QStringLiteral("clean.mdb"));
+    ASSERT_TRUE(QFile::copy(path, clean));
+    const test::Damage damages[] = {test::Damage::ZeroBytes, test::Damage::GarbageRootPage, test::Damage::TextFile,
+                                    test::Damage::GarbageLastLeaf};
+    for (const test::Damage d : damages) {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(clean, path));
+        test::damageFile(path, d, QStringLiteral("Deal"));
+        // The customer filter reads the IDs through the name's index: then only the
+        // rows of the damaged page fail, when the grid shows them.
+        if (d == test::Damage::GarbageLastLeaf)
+            env.settings->save(QStringLiteral("Sales"), QStringLiteral("Sorting"), QStringLiteral(" Order By [ID] Desc"));
+        env.prompter.clear();
+        QuotesWindow w(*env.ctx);
+        w.resize(1100, 760);
+        w.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        auto errors = [&] {
+            QStringList out;
+            for (const auto& box : env.prompter.records(ScriptedPrompter::Kind::Message))
+                if (box.icon == MsgIcon::Critical && box.title == QStringLiteral("Warranty Sales"))
+                    out << box.text;
+            return out;
+        };
+        ASSERT_EQ(errors().size(), 1) << test::damageName(d) << ": " << env.prompter.messages().join(u'|').toStdString();
+        EXPECT_TRUE(errors()[0].startsWith(QStringLiteral("The sales list could not be read: "))) << test::damageName(d);
+        EXPECT_FALSE(w.list().error().isEmpty()) << test::damageName(d);
+        if (d == test::Damage::GarbageLastLeaf) {
+            // Through the name's index the IDs are read whole; the newest rows, on
+            // the damaged page, fail as the grid shows them, and that is said too.
+            QTest::keyClicks(w.Text1, QStringLiteral("smith"));
+            EXPECT_EQ(w.list().rowCount(), 600);
+            TRY_EXPECT_EQ(errors().size(), 2);
+            EXPECT_TRUE(errors().value(1).startsWith(QStringLiteral("The sales list could not be read: ")));
+            EXPECT_FALSE(w.list().error().isEmpty());
+        }
+        w.close();
+        env.settings->remove(QStringLiteral("Sales"), QStringLiteral("Sorting"));
+    }
 }
 
 TEST_F(SalesWindows, TheListsFilterRowButtonsAndSettings)

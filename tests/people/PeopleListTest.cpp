@@ -260,6 +260,53 @@ TEST_F(PeopleListFixture, DeletingACustomerDeletesTheCreditBureauData)
     EXPECT_EQ(list.currentId(), other) << "the list goes to the first record";
 }
 
+TEST_F(PeopleListFixture, ADeleteThatFailsIsSaidAndChangesNothing)
+{
+    const long long id = customer(QStringLiteral("SMITH"));
+    db->exec(QStringLiteral("INSERT INTO [Bureaus] ([Profile#], [AppLast]) VALUES (?, 'SMITH')"), {id});
+    // Another copy holds the write lock past this copy's (shortened) wait.
+    Database::setBusyTimeout(200);
+    PeopleList list(*env.ctx, PersonKind::Customer);
+    ASSERT_TRUE(list.load());
+    ASSERT_TRUE(list.selectId(id));
+    Database other(dbfile::path(env.dbFolder(), DbFile::Sales));
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    env.prompter.clear();
+    env.prompter.queueAnswer(QStringLiteral("Yes"));
+    EXPECT_FALSE(list.deleteCurrent());
+    other.exec(QStringLiteral("ROLLBACK"));
+    Database::setBusyTimeout(Database::BusyTimeoutMs);
+    const auto boxes = env.prompter.records(ScriptedPrompter::Kind::Message);
+    ASSERT_EQ(boxes.size(), 2u);  // the question, then why nothing was deleted
+    EXPECT_EQ(boxes[1].icon, MsgIcon::Critical);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("The record was not deleted."))) << boxes[1].text.toStdString();
+    // Neither the customer nor the credit bureau data went.
+    EXPECT_EQ(count("Customers"), 1);
+    EXPECT_EQ(count("Bureaus"), 1);
+    EXPECT_EQ(list.currentId(), id);
+}
+
+TEST_F(PeopleListFixture, AListThatCannotBeReadIsAnErrorNotAnEmptyList)
+{
+    customer(QStringLiteral("SMITH"));
+    db.reset();
+    QFile file(dbfile::path(env.dbFolder(), DbFile::Sales));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));  // zero bytes
+    file.close();
+    for (const PersonKind kind : {PersonKind::Customer, PersonKind::Dealer, PersonKind::Lienholder,
+                                  PersonKind::Representative}) {
+        PeopleList list(*env.ctx, kind);
+        EXPECT_FALSE(list.load());
+        EXPECT_TRUE(list.error().startsWith(QStringLiteral("The %1 list could not be read: ").arg(list.caption().toLower())))
+            << list.error().toStdString();
+        EXPECT_EQ(list.takeNewError(), list.error());
+        EXPECT_TRUE(list.takeNewError().isEmpty()) << "said once";
+        list.setSearchText(QStringLiteral("S"));
+        EXPECT_FALSE(list.error().isEmpty());
+        EXPECT_TRUE(list.takeNewError().isEmpty()) << "the same failure again is not new";
+    }
+}
+
 TEST(PersonAge, WholeYearsCountFromTheBirthdayItself)
 {
     struct Case {

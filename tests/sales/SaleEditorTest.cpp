@@ -7,6 +7,7 @@
 #include "support/ScriptedHost.h"
 #include "support/TestEnv.h"
 
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -327,7 +328,9 @@ TEST_F(SaleEditorFixture, AnotherCopysSaveIsNotOverwrittenSilently)
         EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message)[0].title,
                   QStringLiteral("Sale Changed by Another User"));
         if (answer == MsgAnswer::No) {
-            EXPECT_EQ(r, SaleEditor::SaveResult::Reloaded);
+            // The change made here is dropped, and that is no save.
+            EXPECT_EQ(r, SaleEditor::SaveResult::Discarded);
+            EXPECT_EQ(e->saveStatus(), QStringLiteral("Sale %1 not saved: changed by another copy").arg(id));
             EXPECT_EQ(stored(id, QStringLiteral("Car_Miles")).toInt(), 10000);
             EXPECT_EQ(e->text(QStringLiteral("Car_Make")), QStringLiteral("ACURA"));
             EXPECT_EQ(e->text(QStringLiteral("Car_Miles")), QStringLiteral("10000"));
@@ -350,6 +353,53 @@ TEST_F(SaleEditorFixture, AnotherCopysSaveIsNotOverwrittenSilently)
     EXPECT_EQ(e->dbSave(), SaleEditor::SaveResult::Deleted);
     EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).back().title, QStringLiteral("Sale Deleted"));
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM [Deal]")).toInt(), 0);
+}
+
+TEST_F(SaleEditorFixture, AddOnsThatCannotBeReadLeaveTheStoredChoices)
+{
+    const long long id = addSale(QStringLiteral("[Option_String], [Opt01]"), {QStringLiteral("TIRES - "), QStringLiteral("-1")});
+    db->exec(QStringLiteral("INSERT INTO [AddOns] ([ID], [DealID], [GroupID], [Description], [Amount], [Selected], [NC]) "
+                            "VALUES (1, ?, 1, 'TIRES', 150, -1, 0)"),
+             {id});
+    // The program database (the add-on master list) is damaged.
+    {
+        QFile program(dbfile::path(env.dbFolder(), DbFile::Program));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        program.write("not a database\n");
+    }
+    SaleEditor e(*env.ctx);
+    e.load();
+    ASSERT_TRUE(e.setDBs(id));
+    EXPECT_EQ(e.loadProblems(), QStringList{QStringLiteral("its add-ons could not be read")});
+    ASSERT_TRUE(e.setText(QStringLiteral("Car_Make"), QStringLiteral("ford")));
+    EXPECT_TRUE(e.close());
+    // The change is stored; the choices the rows could not confirm are not wiped.
+    EXPECT_EQ(stored(id, QStringLiteral("Car_Make")).toString(), QStringLiteral("FORD"));
+    EXPECT_EQ(stored(id, QStringLiteral("Option_String")).toString(), QStringLiteral("TIRES - "));
+    EXPECT_EQ(stored(id, QStringLiteral("Opt01")).toString(), QStringLiteral("-1"));
+}
+
+TEST_F(SaleEditorFixture, CloseAfterAnotherCopysChangeKeepsTheirVersionAndSaysSo)
+{
+    const long long id = addSale(QStringLiteral("[Car_Miles]"), {10000});
+    auto e = open(id);
+    ASSERT_TRUE(e->setText(QStringLiteral("Car_Miles"), QStringLiteral("52000")));
+    // A second connection (another copy) changes the same sale after the load.
+    {
+        Database other(dbfile::path(env.dbFolder(), DbFile::Sales));
+        other.exec(QStringLiteral("UPDATE [Deal] SET [Car_Make] = 'ACURA' WHERE [ID] = ?"), {id});
+    }
+    env.prompter.clear();
+    EXPECT_FALSE(e->close()) << "the cautious answer drops the change: the editor stays";
+    EXPECT_EQ(e->lastSaveResult(), SaleEditor::SaveResult::Discarded);
+    EXPECT_EQ(e->notSavedReason(), QStringLiteral("changed by another copy"));
+    EXPECT_EQ(e->saveStatus(), QStringLiteral("Sale %1 not saved: changed by another copy").arg(id));
+    EXPECT_EQ(stored(id, QStringLiteral("Car_Miles")).toInt(), 10000);
+    EXPECT_EQ(e->text(QStringLiteral("Car_Make")), QStringLiteral("ACURA"));
+    // Closing again: nothing left to store.
+    EXPECT_TRUE(e->close());
+    EXPECT_EQ(e->lastSaveResult(), SaleEditor::SaveResult::Unchanged);
+    EXPECT_TRUE(e->saveStatus().isEmpty());
 }
 
 TEST_F(SaleEditorFixture, OrganizationTypeHidesPeopleFrames)

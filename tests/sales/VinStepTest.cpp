@@ -80,6 +80,39 @@ private:
     std::map<std::string, std::string> m_values;
 };
 
+// The shipped decoder whose DecodeVIN or GetValue fails as a damaged data file or a
+// failing disk makes it fail.
+class FailingNorvik : public nk::Norvik {
+public:
+    bool failDecode = false;
+    std::string failKey;
+    nk::vdVINConstants DecodeVIN(const std::string& vinNumber, std::string* decodedValues = nullptr) override
+    {
+        if (failDecode)
+            throw nk::ComponentError(72, "NK_NA.BIN could not be read");
+        return Norvik::DecodeVIN(vinNumber, decodedValues);
+    }
+    std::string GetValue(const nk::Variant& item, bool inUserOrder = true) override
+    {
+        if (item.isText() && item.asText() == failKey)
+            throw nk::ComponentError(72, "NK_NA.BIN could not be read");
+        return Norvik::GetValue(item, inUserOrder);
+    }
+};
+
+class FailingDecoder : public VinDecoder {
+public:
+    using VinDecoder::VinDecoder;
+    FailingNorvik* object = nullptr;
+
+protected:
+    Object createObject() override
+    {
+        object = new FailingNorvik;
+        return Object(object, [](nk::Norvik* o) { delete o; });
+    }
+};
+
 struct VinStepFixture : ::testing::Test {
     TestEnv env;
     std::unique_ptr<Database> db;
@@ -178,6 +211,44 @@ TEST_F(VinStepFixture, StatusesTellWhyAndFillNothing)
         EXPECT_EQ(e->text(QStringLiteral("Car_Make")), QStringLiteral("TOYOTA"));
         EXPECT_EQ(e->text(QStringLiteral("Vin_Model")), QStringLiteral("COROLLA"));
         EXPECT_EQ(e->text(QStringLiteral("Car_Body")), QStringLiteral("SEDAN"));
+    }
+}
+
+TEST_F(VinStepFixture, ADecodeThatFailsIsSaidAndLeavesTheSaleAsItWas)
+{
+    auto failing = std::make_unique<FailingDecoder>(*env.ctx);
+    FailingDecoder* d = failing.get();
+    start(std::move(failing));
+    const struct {
+        const char* what;
+        bool decode;
+        const char* key;
+    } cases[] = {{"DecodeVIN", true, ""}, {"GetValue of Make", false, "Make"}};
+    for (const auto& c : cases) {
+        d->object->failDecode = c.decode;
+        d->object->failKey = c.key;
+        const long long id = addSale({QStringLiteral("Car_VIN"), QStringLiteral("Car_Year"), QStringLiteral("Car_Make"),
+                                      QStringLiteral("Vin_Model"), QStringLiteral("Car_Engine"),
+                                      QStringLiteral("Car_OtherStuff"), QStringLiteral("Car_Cyls")},
+                                     {kAccord, 2003, QStringLiteral("HONDA"), QStringLiteral("ACCORD"),
+                                      QStringLiteral("V6 3.0L"), QStringLiteral("FWD"), QStringLiteral("6")});
+        env.prompter.clear();
+        auto e = open(id);
+        // Said, not passed off as a decode of nothing.
+        ASSERT_FALSE(messages().isEmpty()) << c.what;
+        EXPECT_EQ(messages().back(), QStringLiteral("The VIN could not be decoded: NK_NA.BIN could not be read")) << c.what;
+        EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).back().icon, MsgIcon::Warning);
+        const struct {
+            const char* field;
+            const char* text;
+        } kept[] = {{"Car_Year", "2003"},       {"Car_Make", "HONDA"},         {"Vin_Model", "ACCORD"},
+                    {"Car_Engine", "V6 3.0L"}, {"Car_OtherStuff", "FWD"}, {"Car_Cyls", "6"}};
+        for (const auto& k : kept)
+            EXPECT_EQ(e->text(QLatin1String(k.field)), QLatin1String(k.text)) << c.what << ": " << k.field;
+        EXPECT_FALSE(e->isModified()) << c.what;
+        EXPECT_TRUE(e->close());
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT [Car_Make] FROM [Deal] WHERE [ID] = ?"), {id}).toString(),
+                  QStringLiteral("HONDA"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "PeopleListWindow.h"
 
 #include "common/AppContext.h"
+#include "common/Prompter.h"
 #include "gui/TypingFilter.h"
 
 #include <QCloseEvent>
@@ -38,8 +39,21 @@ QVariant PeopleListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole)
-        return m_list.text(index.row(), index.column());
+    if (role == Qt::DisplayRole) {
+        const QString text = m_list.text(index.row(), index.column());
+        if (m_list.hasNewError() && onReadFailed && !m_failureQueued) {
+            m_failureQueued = true;
+            QMetaObject::invokeMethod(
+                const_cast<PeopleListModel*>(this),
+                [this] {
+                    m_failureQueued = false;
+                    if (onReadFailed)
+                        onReadFailed();
+                },
+                Qt::QueuedConnection);
+        }
+        return text;
+    }
     if (role == Qt::TextAlignmentRole && index.column() == 0)
         return int(Qt::AlignCenter);
     return {};
@@ -57,6 +71,13 @@ void PeopleListModel::reload()
 {
     beginResetModel();
     endResetModel();
+}
+
+void showListError(AppContext& ctx, PeopleList& list)
+{
+    const QString error = list.takeNewError();
+    if (!error.isEmpty())
+        ctx.prompter().message(error, list.caption(), MsgIcon::Critical, MsgButtons::Ok);
 }
 
 PeopleListWindow::PeopleListWindow(AppContext& ctx, PersonKind kind, QWidget* parent)
@@ -126,6 +147,7 @@ PeopleListWindow::PeopleListWindow(AppContext& ctx, PersonKind kind, QWidget* pa
     body->addLayout(buttons);
     layout->addLayout(body, 1);
 
+    m_model->onReadFailed = [this] { showListError(m_ctx, m_list); };
     m_list.load();
     afterRebuild();
 
@@ -159,6 +181,7 @@ void PeopleListWindow::afterRebuild()
         SSDBGrid1->setCurrentIndex(m_model->index(row, 0));
         SSDBGrid1->scrollTo(m_model->index(row, 0));
     }
+    showListError(m_ctx, m_list);
 }
 
 void PeopleListWindow::showEvent(QShowEvent* event)
@@ -194,6 +217,8 @@ void PeopleListWindow::deleteRecord()
 
 void PeopleListWindow::closeEvent(QCloseEvent* event)
 {
+    // The order and the current record are preferences: a store that did not keep
+    // them changes nothing else.
     m_list.saveSettings();
     event->accept();
 }

@@ -25,10 +25,18 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void reload();
+    // Called (from the event loop, not while the grid paints) when a page of rows
+    // could not be read.
+    std::function<void()> onReadFailed;
 
 private:
     PeopleList& m_list;
+    mutable bool m_failureQueued = false;
 };
+
+// The list's new read error in an error box titled after the window; nothing when
+// there is none. A list that could not be read is never shown as complete.
+void showListError(AppContext& ctx, PeopleList& list);
 
 // frmCustomers "Customers", frmDealers "Dealers", frmLienH "Lienholders": the live
 // search, the grid and "&Edit", add and "&Delete ". The editor replaces the list.

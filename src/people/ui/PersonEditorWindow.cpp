@@ -3,11 +3,12 @@
 #include "PeopleListWindow.h"
 #include "PersonForm.h"
 #include "common/AppContext.h"
+#include "common/Prompter.h"
 #include "common/VbText.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "settings/SettingsStore.h"
-#include "trace/Procedure.h"
+#include "trace/ErrorTrace.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -38,15 +39,12 @@ EditorNames namesOf(PersonKind kind)
     return {"frmE_Emp", "Representatives", " Representatives"};
 }
 
-// The first record of Finance Company; 0 when there is none.
+// The first record of Finance Company; 0 when there is none; an Error when the
+// table cannot be read.
 long long organizationId(AppContext& ctx)
 {
-    long long id = 0;
-    Procedure::ignoreErrors([&] {
-        Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
-        id = db.scalar(QStringLiteral("SELECT MIN([ID]) FROM [Finance Company]")).toLongLong();
-    });
-    return id;
+    Database db(dbfile::path(ctx.dbFolder, DbFile::Sales));
+    return db.scalar(QStringLiteral("SELECT MIN([ID]) FROM [Finance Company]")).toLongLong();
 }
 
 } // namespace
@@ -62,8 +60,19 @@ PersonEditorWindow::PersonEditorWindow(AppContext& ctx, PersonKind kind, long lo
 {
     const EditorNames names = namesOf(kind);
     setObjectName(QLatin1String(names.module));
-    if (kind == PersonKind::Organization)
-        id = organizationId(ctx);
+    if (kind == PersonKind::Organization) {
+        // Without the record's number a new record would be started and stored as a
+        // second organization: the failure is reported and nothing can be edited.
+        try {
+            id = organizationId(ctx);
+        } catch (const Error& e) {
+            ctx.trace().report(QLatin1String(names.module), QStringLiteral("Sub Form_Load"), e);
+            ctx.prompter().message(QStringLiteral("The organization record could not be read.\r\n\r\n") +
+                                       e.description(),
+                                   QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
+            m_unreadable = true;
+        }
+    }
     if (id <= 0 || !m_editor.loadRecord(id))
         m_editor.startNew();
     if (!caption.isEmpty())
@@ -104,6 +113,8 @@ PersonEditorWindow::PersonEditorWindow(AppContext& ctx, PersonKind kind, long lo
         });
     }
     frameLayout->addStretch();
+    if (m_unreadable)
+        frame->setEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -126,6 +137,10 @@ void PersonEditorWindow::showEvent(QShowEvent* event)
 
 void PersonEditorWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_unreadable) {
+        event->accept();
+        return;
+    }
     m_form->leaveFocused();
     // The bound record is written as the window goes; a failed write the user
     // chose not to retry leaves the stored record as it was.

@@ -40,6 +40,9 @@ private:
     PersonEditor m_editor;
     PersonForm* m_form;
     QPushButton* m_done = nullptr;
+    // The organization record could not be read: nothing is shown to edit, and
+    // nothing is written when the window closes (a new record would be a second one).
+    bool m_unreadable = false;
 };
 
 } // namespace people

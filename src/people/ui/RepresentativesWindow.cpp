@@ -4,7 +4,6 @@
 #include "PersonForm.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
-#include "trace/Procedure.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,7 +28,9 @@ RepresentativesWindow::RepresentativesWindow(AppContext& ctx, QWidget* parent)
     Command2->setObjectName(QStringLiteral("Command2"));
     m_grid->setObjectName(QStringLiteral("SSDBGrid1"));
 
+    m_model->onReadFailed = [this] { showListError(m_ctx, m_list); };
     m_list.load();
+    showListError(m_ctx, m_list);
     m_editor.startNew();
     if (m_list.rowCount() > 0)
         m_editor.loadRecord(m_list.idAt(0));
@@ -77,6 +78,7 @@ RepresentativesWindow::RepresentativesWindow(AppContext& ctx, QWidget* parent)
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         const long long id = m_editor.id();
         m_list.headerClick(column);
+        showListError(m_ctx, m_list);
         m_list.selectId(id);
         showRow(m_list.currentRow());
     });
@@ -97,14 +99,16 @@ void RepresentativesWindow::showRow(int row)
 
 void RepresentativesWindow::moveTo(int row)
 {
-    // The pending edit is written before the data moves on (errors ignored).
     m_form->leaveFocused();
     const bool wasNew = m_editor.isNew();
-    Procedure::ignoreErrors([&] { m_editor.write(); });
+    // The pending edit is written before the data moves on. A write that fails says so
+    // in its box (Retry, or Cancel to go on without it).
+    m_editor.write();
     if (wasNew && !m_editor.isNew()) {
         // The new record joins the list; the row clicked is found again by its ID.
         const long long target = row >= 0 && row < m_list.rowCount() ? m_list.idAt(row) : 0;
         m_list.buildList();
+        showListError(m_ctx, m_list);
         row = m_list.rowOf(target);
     }
     m_list.setCurrentRow(row);
@@ -116,9 +120,11 @@ void RepresentativesWindow::moveTo(int row)
 void RepresentativesWindow::addNew()
 {
     m_form->leaveFocused();
-    Procedure::ignoreErrors([&] { m_editor.write(); });
+    // A write that fails says so in its box (Retry, or Cancel to go on without it).
+    m_editor.write();
     const long long id = m_editor.id();
     m_list.buildList();
+    showListError(m_ctx, m_list);
     m_list.selectId(id);
     m_editor.startNew();
     showRow(m_list.currentRow());

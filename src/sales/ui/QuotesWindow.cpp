@@ -56,8 +56,21 @@ QVariant SalesListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    if (role == Qt::DisplayRole)
-        return shown(index.column(), m_list.value(index.row(), index.column()));
+    if (role == Qt::DisplayRole) {
+        const QVariant v = m_list.value(index.row(), index.column());
+        if (m_list.hasNewError() && onReadFailed && !m_failureQueued) {
+            m_failureQueued = true;
+            QMetaObject::invokeMethod(
+                const_cast<SalesListModel*>(this),
+                [this] {
+                    m_failureQueued = false;
+                    if (onReadFailed)
+                        onReadFailed();
+                },
+                Qt::QueuedConnection);
+        }
+        return shown(index.column(), v);
+    }
     if (role == Qt::TextAlignmentRole && (index.column() == 0 || index.column() == 2 || index.column() == 8 ||
                                           index.column() == 12))
         return int(Qt::AlignCenter);
@@ -170,6 +183,8 @@ QuotesWindow::QuotesWindow(AppContext& ctx, QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(txtRep), static_cast<QWidget*>(txtTransID)})
         w->installEventFilter(m_typing);
 
+    m_model->onReadFailed = [this] { showListError(); };
+
     // Load.
     m_list.load();
     showFilters();
@@ -264,6 +279,15 @@ void QuotesWindow::afterRebuild()
         dbgQuotes->scrollTo(m_model->index(row, 0));
     }
     showCurrent();
+    showListError();
+}
+
+void QuotesWindow::showListError()
+{
+    // A list that could not be read is said so, never shown as complete.
+    const QString error = m_list.takeNewError();
+    if (!error.isEmpty())
+        m_ctx.prompter().message(error, windowTitle(), MsgIcon::Critical, MsgButtons::Ok);
 }
 
 void QuotesWindow::showCurrent()
@@ -329,6 +353,8 @@ void QuotesWindow::closeEvent(QCloseEvent* event)
         widths[static_cast<size_t>(c)] = dbgQuotes->isColumnHidden(c) ? m_list.gridLayout()[static_cast<size_t>(c)]
                                                                        : pixelsToTwips(dbgQuotes->columnWidth(c));
     m_list.saveGridLayout(widths);
+    // The filter, the order and the current sale are preferences: a store that did
+    // not keep them changes nothing else.
     m_list.saveSettings();
     event->accept();
 }

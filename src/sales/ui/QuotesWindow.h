@@ -30,9 +30,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void reload();
     void rowChanged(int row);
+    // Called (from the event loop, not while the grid paints) when a page of rows
+    // could not be read.
+    std::function<void()> onReadFailed;
 
 private:
     SalesList& m_list;
+    mutable bool m_failureQueued = false;
 };
 
 // frmQuotes "Warranty Sales": the sales list with its filter row and buttons.
@@ -71,6 +75,8 @@ private:
     void setupGrid();
     void afterRebuild();
     void showCurrent();
+    // The list's new read error in the error box.
+    void showListError();
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
 

@@ -1,6 +1,7 @@
 #include "SaleEditorWindow.h"
 
 #include "common/AppContext.h"
+#include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "gui/TypingFilter.h"
@@ -12,6 +13,7 @@
 #include "sales/ui/ProfitDialog.h"
 #include "shell/ui/DisclaimerWindow.h"
 #include "sales/ui/OtherDetailsWindow.h"
+#include "trace/ErrorTrace.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -243,13 +245,29 @@ SaleEditorWindow::SaleEditorWindow(AppContext& ctx, long long saleId, QWidget* p
     connectSignals();
     if (m_loaded) {
         refresh();
+        // What could not be read is said at once: the sale shows without it.
+        if (!m_editor.loadProblems().isEmpty())
+            m_ctx.prompter().message(QStringLiteral("Sale %1 could not be read completely:\r\n\r\n").arg(saleId) +
+                                         m_editor.loadProblems().join(QStringLiteral("\r\n")),
+                                     kTitle, MsgIcon::Critical, MsgButtons::Ok);
     } else {
         // Nothing of a sale that is not there can be edited.
         m_body->setEnabled(false);
         m_certificate->setEnabled(false);
         m_statusSet->setEnabled(false);
+        if (!m_editor.loadError().isEmpty())
+            m_ctx.prompter().message(QStringLiteral("Sale %1 could not be read:\r\n\r\n").arg(saleId) +
+                                         m_editor.loadError(),
+                                     kTitle, MsgIcon::Critical, MsgButtons::Ok);
     }
     m_ready = true;
+}
+
+void SaleEditorWindow::showProblems()
+{
+    const QStringList problems = m_editor.takeProblems();
+    if (!problems.isEmpty())
+        m_ctx.prompter().message(problems.join(QStringLiteral("\r\n")), kTitle, MsgIcon::Warning, MsgButtons::Ok);
 }
 
 SaleEditorWindow::~SaleEditorWindow()
@@ -297,11 +315,20 @@ void SaleEditorWindow::build()
     m_disclaimer->setFont(disclaimerFont);
     m_disclaimer->setMinimumHeight(QFontMetrics(disclaimerFont).height() + 10);
 
+    // What became of the last save when it did not store the sale: the window never
+    // lets a discarded or failed save pass for a saved one.
+    m_saveStatus = new QLabel;
+    m_saveStatus->setObjectName(QStringLiteral("labSaveStatus"));
+    m_saveStatus->setWordWrap(true);
+    m_saveStatus->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    m_saveStatus->hide();
+
     m_body = new QWidget;
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(6, 6, 6, 4);
     body->setSpacing(4);
     body->addWidget(m_tabs, 1);
+    body->addWidget(m_saveStatus);
     body->addWidget(m_description);
 
     auto* layout = new QVBoxLayout(this);
@@ -782,7 +809,18 @@ void SaleEditorWindow::loadPeople(int index)
     m_ready = false;
     model->clear();
     if (m_loaded) {
-        for (const PersonRow& r : m_editor.peopleRows(static_cast<PeopleIndex>(index))) {
+        std::vector<PersonRow> rows;
+        try {
+            rows = m_editor.peopleRows(static_cast<PeopleIndex>(index));
+        } catch (const Error& e) {
+            // An empty list is not shown for one that could not be read.
+            static const char* const lists[] = {"buyers", "representatives", "lienholders", "selling dealers"};
+            m_ctx.trace().report(QStringLiteral("frmQuote_Edit1"), QStringLiteral("Sub Form_Load"), e);
+            m_ctx.prompter().message(QStringLiteral("The list of %1 could not be read.\r\n\r\n").arg(QLatin1String(lists[index])) +
+                                         e.description(),
+                                     kTitle, MsgIcon::Critical, MsgButtons::Ok);
+        }
+        for (const PersonRow& r : rows) {
             QList<QStandardItem*> items;
             for (const QString& c : r.columns)
                 items << new QStandardItem(c);
@@ -801,7 +839,15 @@ void SaleEditorWindow::loadGroups()
     m_groupsModel->clear();
     if (!m_loaded)
         return;
-    for (const GroupRow& g : m_editor.groupRows()) {
+    std::vector<GroupRow> groups;
+    try {
+        groups = m_editor.groupRows();
+    } catch (const Error& e) {
+        m_ctx.trace().report(QStringLiteral("frmQuote_Edit1"), QStringLiteral("Sub Form_Load"), e);
+        m_ctx.prompter().message(QStringLiteral("The warranty groups could not be read.\r\n\r\n") + e.description(), kTitle,
+                                 MsgIcon::Critical, MsgButtons::Ok);
+    }
+    for (const GroupRow& g : groups) {
         auto* id = new QStandardItem(QString::number(g.id));
         id->setData(g.id, Qt::UserRole);
         m_groupsModel->appendRow({id, new QStandardItem(g.caption)});
@@ -866,6 +912,8 @@ void SaleEditorWindow::refresh()
     }
     m_statusSet->setEnabled(enabled);
     m_certificate->setReadOnly(m_editor.certificateLocked());
+    m_saveStatus->setText(m_editor.saveStatus());
+    m_saveStatus->setVisible(!m_editor.saveStatus().isEmpty());
 
     for (const BoundBox& b : m_boxes) {
         if (!b.edited)
@@ -1065,6 +1113,7 @@ void SaleEditorWindow::act(const std::function<void()>& call)
     commitAll();
     call();
     refresh();
+    showProblems();
 }
 
 void SaleEditorWindow::warrantyTabChanged(int tab)
@@ -1077,6 +1126,7 @@ void SaleEditorWindow::warrantyTabChanged(int tab)
     if (tab == 1)
         m_categoriesListed = true;
     refresh();
+    showProblems();
     if (tab == 0) {
         m_people[0]->setFocus(Qt::OtherFocusReason);
         return;

@@ -81,6 +81,8 @@ private:
     void commitAll();
     // A core call on the user's behalf: the boxes first, the window again after.
     void act(const std::function<void()>& call);
+    // The failures of the editor's last steps, in one box.
+    void showProblems();
     void activation();
     void enterPressed(QWidget* from);
     void loadPeople(int index);
@@ -173,6 +175,7 @@ private:
     QPushButton* m_coverage = nullptr;
 
     QLabel* m_description = nullptr;
+    QLabel* m_saveStatus = nullptr;
     QLabel* m_disclaimer = nullptr;
 
     std::vector<BoundBox> m_boxes;
