@@ -165,6 +165,9 @@ std::optional<Error> failureOf(F&& step)
 // The sale date box's range.
 const QDate kFirstDate(1800, 1, 1);
 const QDate kLastDate(9999, 12, 31);
+// A sale date leaves room for the longest term (120 months) before the calendar
+// ends, so that its expiration is always a date.
+const QDate kLastSaleDate(9989, 12, 31);
 
 // The numbers that come from a control with a fixed range: the option set of the
 // status, the lists of drive and vehicle type (the stored number is the list index),
@@ -493,10 +496,11 @@ bool SaleEditor::setText(const QString& field, const QString& input, QString* wh
             const QDate d = parseDate(trimmed);
             if (!d.isValid())
                 return refuse(QStringLiteral("'%1' is not a date (%2 takes a date such as 12/31/2026).").arg(input, name));
-            if (d < kFirstDate || d > kLastDate)
+            const QDate last = name == QLatin1String("Warranty Start") ? kLastSaleDate : kLastDate;
+            if (d < kFirstDate || d > last)
                 return refuse(QStringLiteral("%1 takes a date from %2 to %3, not '%4'.")
                                   .arg(name, kFirstDate.toString(QStringLiteral("MM/dd/yyyy")),
-                                       kLastDate.toString(QStringLiteral("MM/dd/yyyy")), input));
+                                       last.toString(QStringLiteral("MM/dd/yyyy")), input));
             v = text::dbDate(d);
         }
     } else if (type == FieldType::YesNo) {

@@ -302,7 +302,9 @@ TEST_F(SalesCli, SetRefusesWhatTheEditorsControlsCannotGive)
         {"Car_Miles=1e308", "Car_Miles takes miles from 0 to 9999999999, not '1e308'."},
         {"Car_Miles=10000000000", "Car_Miles takes miles from 0 to 9999999999"},
         {"Car_Miles=-5", "Car_Miles takes miles from 0 to 9999999999, not '-5'."},
-        {"Warranty Start=1799-12-31", "Warranty Start takes a date from 01/01/1800 to 12/31/9999, not '1799-12-31'."},
+        {"Warranty Start=1799-12-31", "Warranty Start takes a date from 01/01/1800 to 12/31/9989, not '1799-12-31'."},
+        // A term from that day would expire past the calendar's end.
+        {"Warranty Start=9999-12-31", "Warranty Start takes a date from 01/01/1800 to 12/31/9989, not '9999-12-31'."},
         {"Warranty Expiration=1/1/1700", "Warranty Expiration takes a date from 01/01/1800 to 12/31/9999"},
     };
     const QVariantList before = wholeSale(*db, id);
@@ -329,7 +331,7 @@ TEST_F(SalesCli, SetRefusesWhatTheEditorsControlsCannotGive)
         {"Car_Miles=9999999999", "Car_Miles", 9999999999LL},
         {"Car_Miles=120000.6", "Car_Miles", 120001},  // whole miles, as when the odometer box is left
         {"Warranty Start=01/01/1800", "Warranty Start", QStringLiteral("1800-01-01")},
-        {"Warranty Start=12/31/9999", "Warranty Start", QStringLiteral("9999-12-31")},  // the date box's last day
+        {"Warranty Start=12/31/9989", "Warranty Start", QStringLiteral("9989-12-31")},  // the date box's last day
     };
     for (const auto& c : taken) {
         const CliResult r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +

@@ -559,7 +559,8 @@ QWidget* SaleEditorWindow::buildWarranties()
     m_saleDate = new QDateEdit;
     m_saleDate->setObjectName(QStringLiteral("dteStart"));
     m_saleDate->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    m_saleDate->setDateRange(QDate(1800, 1, 1), QDate(9999, 12, 31));
+    // Room for the longest term before the calendar ends (the core refuses later days).
+    m_saleDate->setDateRange(QDate(1800, 1, 1), QDate(9989, 12, 31));
     m_saleDate->setCalendarPopup(true);
     m_expiration = valueLabel("labWExp");
     m_expiration->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
