@@ -7,6 +7,7 @@ vk_packages=(
   qt6-pdf-dev
   poppler-utils
   libcurl4-openssl-dev python3-pyftpdlib
+  strace
 )
 
 vk_install_deps() {

@@ -120,9 +120,9 @@ QStringList StagingFolder::prefixes()
     return {QStringLiteral(".vk-restore-"), QStringLiteral(".vk-backup-"), QStringLiteral(".vk-zip-")};
 }
 
-StagingFolder::Lock::Lock(const QString& folder)
+StagingFolder::Lock::Lock(const QString& folder, const QString& name)
 {
-    const QString path = QDir(folder).filePath(QLatin1String(LockName));
+    const QString path = QDir(folder).filePath(name.isEmpty() ? QLatin1String(LockName) : name);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_missing = errno == ENOENT;
@@ -153,8 +153,17 @@ QStringList StagingFolder::removeAbandoned(const QString& parent, const QStringL
         const QString path = dir.filePath(name);
         const Lock lock(path);
         bool abandoned = lock.acquired();
-        if (!abandoned && lock.missing())
-            abandoned = newestChange(path).secsTo(QDateTime::currentDateTimeUtc()) > kLocklessAgeSeconds;
+        if (!abandoned && lock.missing()) {
+            // A run killed while it made the folder leaves it empty, or with the lock
+            // file under its first name and not locked: nothing in it to wait for.
+            const QStringList inside = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            if (inside.isEmpty())
+                abandoned = true;
+            else if (inside == QStringList{QStringLiteral("lock.new")})
+                abandoned = Lock(path, QStringLiteral("lock.new")).acquired();
+            else
+                abandoned = newestChange(path).secsTo(QDateTime::currentDateTimeUtc()) > kLocklessAgeSeconds;
+        }
         if (!abandoned || (keep && keep(name)))
             continue;
         if (QDir(path).removeRecursively())

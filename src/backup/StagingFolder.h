@@ -34,9 +34,11 @@ public:
     static constexpr const char* LockName = "lock";
 
     // Removes the folders of parent with one of prefixes (exactly 6 characters after
-    // it) whose owner is gone: its lock is free, or, for a folder without a lock file
-    // (left by an older version of the program, or a run killed while making it),
-    // nothing in it changed for an hour. keep, asked while the folder's lock is held
+    // it) whose owner is gone: its lock is free; or, for a folder without a lock file,
+    // it is empty or holds only a free "lock.new" (a run killed while making it), or,
+    // left by an older version of the program, nothing in it changed for an hour. A
+    // run that finds its new folder removed at that moment fails before it wrote
+    // anything. keep, asked while the folder's lock is held
     // (so its owner can change nothing any more), spares a folder still needed.
     // Returns the removed folders' names; one that could not be removed is named in
     // failures.
@@ -44,10 +46,11 @@ public:
                                        const std::function<bool(const QString& name)>& keep = {},
                                        QStringList* failures = nullptr);
 
-    // The lock of a staging folder, taken without waiting. Held until destroyed.
+    // The lock of a staging folder (its file name, "lock" by default), taken without
+    // waiting. Held until destroyed.
     class Lock {
     public:
-        explicit Lock(const QString& folder);
+        explicit Lock(const QString& folder, const QString& name = {});
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
