@@ -93,8 +93,14 @@ void BackupRestore::load()
 
 void BackupRestore::close()
 {
-    m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Drive"), m_drive);
-    m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Path"), m_folder);
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Unload"));
+    const bool drive = m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Drive"), m_drive);
+    const bool folder = m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Path"), m_folder);
+    if (!drive || !folder)
+        proc.report(Error(err::FileAccess,
+                          QStringLiteral("The settings \"Backup Drive\" and \"Backup Path\" could not be saved in '%1'.")
+                              .arg(QDir::toNativeSeparators(m_ctx.settings().path())),
+                          QStringLiteral("Backup"), Error::Category::File));
 }
 
 void BackupRestore::setChoice(Choice c)
