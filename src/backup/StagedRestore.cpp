@@ -142,6 +142,20 @@ unsigned defaultFileMode()
     return 0644;
 }
 
+// True when two files hold the same bytes.
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray ba = fa.read(1 << 20);
+        if (ba.isEmpty() || ba != fb.read(ba.size()))
+            return false;
+    }
+    return true;
+}
+
 // A restore (or its recovery) at work: the folder, the work folder, the marker and
 // the locks of the databases replaced page by page.
 class Job {
@@ -192,32 +206,48 @@ public:
                 progress(50 + 50 * static_cast<int>(i) / std::max(total, 1), s.name);
             if (s.done)
                 continue;
-            if (s.pages) {
-                dbsnapshot::copyInto(*m_locks[i], staged(s));
-            } else {
-                const QString t = target(s);
-                if (!QDir().mkpath(QFileInfo(t).absolutePath()))
-                    throw Error(err::FileAccess,
-                                QStringLiteral("'%1' could not be written.").arg(QDir::toNativeSeparators(t)),
-                                QStringLiteral("Backup"), Error::Category::File);
-                durable::copyOver(staged(s), t, s.mode, m_staging);
+            const QString t = target(s);
+            try {
+                if (s.pages) {
+                    dbsnapshot::copyInto(*m_locks[i], staged(s));
+                } else {
+                    if (!QDir().mkpath(QFileInfo(t).absolutePath()))
+                        throw Error(err::FileAccess, QStringLiteral("the folder could not be made"),
+                                    QStringLiteral("Backup"), Error::Category::File);
+                    durable::copyOver(staged(s), t, s.mode, m_staging);
+                }
+            } catch (const Error& e) {
+                throw Error(e.number(),
+                            QStringLiteral("'%1' could not be written: %2").arg(QDir::toNativeSeparators(t), e.description()),
+                            e.source(), e.category());
             }
             s.done = true;
             writeMarker();
+            // Not needed any more: its room on the disk goes to the next file.
+            QFile::remove(staged(s));
         }
     }
 
-    // Puts every saved file back and removes the files the restore created.
+    // The unpacked files are not needed to go back: their room on the disk goes
+    // to the marker, the journals and the copies of the way back. Without them a
+    // rerun goes back too.
+    void dropUnpacked() { QDir(QDir(m_staging).filePath(QStringLiteral("new"))).removeRecursively(); }
+
+    // Puts every saved file back and removes the files the restore created. A file
+    // that still is as it was is left alone: on a full disk there may be no room for
+    // the journal of putting it back.
     void backward()
     {
         for (size_t i = m.steps.size(); i-- > 0;) {
             const Step& s = m.steps[i];
-            if (s.pages)
-                dbsnapshot::copyInto(*m_locks[i], saved(s));
-            else if (!s.saved.isEmpty())
-                durable::copyOver(saved(s), target(s), s.mode, m_staging);
-            else
+            if (s.saved.isEmpty())
                 durable::removeFile(target(s));
+            else if (sameContent(target(s), saved(s)))
+                continue;
+            else if (s.pages)
+                dbsnapshot::copyInto(*m_locks[i], saved(s));
+            else
+                durable::copyOver(saved(s), target(s), s.mode, m_staging);
         }
     }
 
@@ -394,6 +424,7 @@ StagedRestore::Recovery StagedRestore::recover(const QString& folder)
                                         .arg(QDir::toNativeSeparators(staging)));
                 return r;
             }
+            job.dropUnpacked();
             if (!job.marker().back) {
                 job.marker().back = true;
                 job.writeMarker();
@@ -542,7 +573,8 @@ Outcome StagedRestore::run(const QString& archive, const QString& folder, const 
     } catch (const Error& err) {
         if (err.number() == err::DatabaseBusy)
             return failure(code::InUse, err.description());
-        return failure(err.number() == err::DiskFull ? code::CannotWrite : code::SourceUnreadable, err.description());
+        return failure(err.category() == Error::Category::Database ? code::SourceUnreadable : code::CannotWrite,
+                       err.description());
     }
 
     // 3. The marker: from here on the restore is decided and a rerun finishes it.
@@ -552,6 +584,15 @@ Outcome StagedRestore::run(const QString& archive, const QString& folder, const 
     try {
         job.writeMarker();
     } catch (const Error& err) {
+        // Nothing is replaced yet: a marker that made it to the folder goes again.
+        try {
+            job.removeMarker();
+        } catch (const Error&) {
+            // It stays, and so do the files it names: the next start finishes the restore.
+            staging->keep();
+            return failure(code::Interrupted,
+                           err.description() + QStringLiteral(" The restore is finished the next time the program starts."));
+        }
         return failure(code::CannotWrite, err.description());
     }
 
@@ -562,21 +603,33 @@ Outcome StagedRestore::run(const QString& archive, const QString& folder, const 
     } catch (const Error& err) {
         result = failure(codeOf(err), err.description());
     }
-    try {
-        if (!result.ok()) {
+    if (result.ok()) {
+        try {
+            job.removeMarker();
+        } catch (const Error& err) {
+            // Every file is restored; the marker left makes the next start finish the restore.
+            staging->keep();
+            return failure(code::Interrupted,
+                           QStringLiteral("Every file was restored, but the marker '%1' could not be removed (%2); "
+                                          "this is done the next time the program starts.")
+                               .arg(QDir::toNativeSeparators(markerPath), err.description()));
+        }
+    } else {
+        try {
+            job.dropUnpacked();
             job.marker().back = true;
             job.writeMarker();
             job.backward();
+            job.removeMarker();
+        } catch (const Error& err) {
+            // The marker stays: the next start of the program (or the next command) finishes putting the files back.
+            staging->keep();
+            result.code = code::Interrupted;
+            result.description += QStringLiteral(" Not every replaced file could be put back yet (%1); this is done "
+                                                 "the next time the program starts.")
+                                      .arg(err.description());
+            return result;
         }
-        job.removeMarker();
-    } catch (const Error& err) {
-        // The marker stays: the next start of the program (or the next command) finishes putting the files back.
-        staging->keep();
-        result.code = code::Interrupted;
-        result.description += QStringLiteral(" Not every replaced file could be put back yet (%1); this is done the "
-                                             "next time the program starts.")
-                                  .arg(err.description());
-        return result;
     }
     job.release();
     staging.reset();

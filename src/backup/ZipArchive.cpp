@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -190,7 +192,7 @@ Outcome ZipArchive::extract(const QString& archive, const QString& folder, const
             return fail(code::DamagedData, QStringLiteral("'%1' cannot be read from the archive: %2")
                                                .arg(e.name, QString::fromUtf8(zip_strerror(z.get()))));
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return fail(code::CannotWrite, QStringLiteral("'%1' could not be written.").arg(native(path)));
         char buffer[65536];
         for (;;) {
@@ -201,9 +203,12 @@ Outcome ZipArchive::extract(const QString& archive, const QString& folder, const
                                                    .arg(e.name, QString::fromUtf8(zip_file_strerror(in.get()))));
             if (n == 0)
                 break;
-            if (out.write(buffer, n) != n)
+            if (out.write(buffer, n) != n) {
+                // Unbuffered: errno is the system's answer to this write (a full disk, say).
+                const int error = errno;
                 return fail(code::CannotWrite, QStringLiteral("'%1' could not be written: %2")
-                                                   .arg(native(path), out.errorString()));
+                                                   .arg(native(path), QString::fromLocal8Bit(std::strerror(error))));
+            }
             done += n;
         }
         if (!out.flush())

@@ -525,3 +525,60 @@ TEST_F(RestoreCrash, TheProgramsStartFinishesAKilledRestoreButLeavesARunningOneA
         }
     }
 }
+
+TEST_F(RestoreCrash, OnAFullDiskARestoreIsDoneWholeOrNotAtAll)
+{
+    // The database folder on a small disk of its own (a tmpfs in a mount namespace),
+    // from too small for the unpacked files up to big enough for the restore.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    qint64 folderSize = 0;
+    for (const QFileInfo& f : QDir(today_()).entryInfoList(QDir::Files))
+        folderSize += f.size();
+    const QString mnt = dir.filePath(QStringLiteral("mnt"));
+    const QString result = dir.filePath(QStringLiteral("result"));
+    QDir().mkpath(mnt);
+    int trials = 0, restored = 0, refused = 0;
+    for (qint64 kb = folderSize / 1024 + 32;; kb += 16) {
+        ASSERT_LT(kb, folderSize / 1024 * 8) << "the restore never fitted";
+        QDir(result).removeRecursively();
+        QDir().mkpath(result);
+        // The restore's state is taken out of the namespace as it is, before any other command.
+        const QString script =
+            QStringLiteral("mount -t tmpfs -o size=%1k tmpfs '%2' && mkdir '%2/db' && cp -a '%3/.' '%2/db/' && "
+                           "XDG_CONFIG_HOME='%4' QT_QPA_PLATFORM=offscreen '%5' --settings '%6' restore --db '%2/db' "
+                           "--from '%7' --answer OK --format json; echo $? > '%8/rc'; cp -a '%2/db/.' '%8/'")
+                .arg(kb)
+                .arg(mnt, today_(), dir.filePath(QStringLiteral("config")), QStringLiteral(VK_CLI), ini(), archive(),
+                     result);
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const int rc = fileBytes(QDir(result).filePath(QStringLiteral("rc"))).trimmed().toInt();
+        QFile::remove(QDir(result).filePath(QStringLiteral("rc")));
+        ++trials;
+        const std::string trial = std::to_string(kb) + " KB";
+        SCOPED_TRACE(trial);
+        const Content now = contentOf(result);
+        EXPECT_EQ(leftovers(result), QStringList());
+        if (rc == 0) {
+            EXPECT_EQ(now, archived);
+            ++restored;
+            break;
+        }
+        ++refused;
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(json[QStringLiteral("code")].toInt(), code::CannotWrite)
+            << json[QStringLiteral("description")].toString().toStdString();
+        EXPECT_TRUE(json[QStringLiteral("error")].toString().contains(QStringLiteral("No space left on device")) ||
+                    json[QStringLiteral("error")].toString().contains(QStringLiteral("disk is full")))
+            << json[QStringLiteral("error")].toString().toStdString();
+        EXPECT_TRUE(now == today) << "the folder was changed by a restore that failed";
+    }
+    std::cout << "full disk: " << trials << " disk sizes, " << refused << " refused with the folder unchanged, "
+              << restored << " restored" << std::endl;
+    EXPECT_GT(refused, 2);
+}
