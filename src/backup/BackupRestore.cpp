@@ -215,6 +215,11 @@ StagedRestore::Recovery recoverInterruptedRestore(AppContext& ctx, const QString
     const StagedRestore::Recovery r = StagedRestore::recover(folder);
     if (r.result == StagedRestore::Recovery::Result::Failed)
         proc.report(Error(r.outcome.code, r.message(folder), QStringLiteral("Restore"), Error::Category::File));
+    if (!r.stuck.isEmpty())
+        proc.report(Error(err::FileAccess,
+                          QStringLiteral("The work folders %1 of killed backups or restores in '%2' could not be removed.")
+                              .arg(r.stuck.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)),
+                          QStringLiteral("Restore"), Error::Category::File));
     return r;
 }
 

@@ -342,11 +342,14 @@ StagedRestore::Recovery StagedRestore::recover(const QString& folder)
     // Work folders whose owner is gone, but not the one a marker (perhaps written
     // just now by a run killed right after) still needs.
     const auto cleanUp = [&] {
-        r.removed += StagingFolder::removeAbandoned(folder, StagingFolder::prefixes(), [&](const QString& name) {
-            Outcome unused;
-            const std::optional<Marker> pending = readMarker(markerPath, unused);
-            return QFileInfo::exists(markerPath) && (!pending || pending->staging == name);
-        });
+        r.removed += StagingFolder::removeAbandoned(
+            folder, StagingFolder::prefixes(),
+            [&](const QString& name) {
+                Outcome unused;
+                const std::optional<Marker> pending = readMarker(markerPath, unused);
+                return QFileInfo::exists(markerPath) && (!pending || pending->staging == name);
+            },
+            &r.stuck);
     };
     if (!QFileInfo::exists(markerPath)) {
         cleanUp();

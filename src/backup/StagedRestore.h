@@ -52,6 +52,7 @@ public:
         QString archive;       // the archive the interrupted restore came from
         Outcome outcome;       // Failed: the code (40: a database is in use) and the reason
         QStringList removed;   // abandoned work folders removed
+        QStringList stuck;     // abandoned work folders that could not be removed (tried again next time)
         // A sentence for the user on what was done; empty for Nothing and Busy.
         QString message(const QString& folder) const;
     };
