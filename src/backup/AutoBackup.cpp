@@ -51,37 +51,54 @@ AutoBackupResult autoBackUp(AppContext& ctx, const std::function<void(bool)>& sh
         return r;
     }
     r.ran = true;
+    // A failure goes on with the next step, as the close must go on; it is reported
+    // and kept in the result, never taken for a written archive.
+    const auto failed = [&](const Outcome& o) {
+        if (r.outcome.ok())
+            r.outcome = o;
+        else
+            r.outcome.description += QLatin1Char(' ') + o.description;
+        proc.report(Error(o.code, o.description, QStringLiteral("AutoBackUp"), Error::Category::File));
+    };
+    // The window "Unloading Velkora..." only shows that work goes on.
     Procedure::ignoreErrors([&] {
         if (show)
             show(true);
     });
-    Procedure::ignoreErrors([&] {
+    try {
         if (ctx.closeVisibleForms)
             ctx.closeVisibleForms();
-    });
+    } catch (const Error& e) {
+        // A window that could not be closed: what is stored is backed up all the same.
+        proc.report(e);
+    }
     r.archive = nextRotation(settings.read(settings::Settings, QStringLiteral("BUFile")));
     const QString archivePath = QDir(ctx.programFolder).filePath(r.archive);
-    Procedure::ignoreErrors([&] {
-        if (QFileInfo::exists(archivePath))
-            QFile::remove(archivePath);
-    });
-    Procedure::ignoreErrors([&] {
-        QStringList files;
-        for (const QString& name : {QStringLiteral("vkp.mdb"), QStringLiteral("vkpmisc.mdb")}) {
-            const QString path = dbfile::path(ctx.dbFolder, name);
-            if (QFileInfo(path).isFile())
-                files << path;
-        }
-        if (files.isEmpty())
-            return;
-        r.outcome = backupFiles(files, archivePath, progress);
-        r.written = r.outcome.ok();
-        if (!r.outcome.ok())
-            throw Error(r.outcome.code, r.outcome.description, QStringLiteral("AutoBackUp"), Error::Category::File);
-    });
-    // Whatever the zip's result: the rotation moves on and the day is recorded.
-    settings.save(settings::Settings, QStringLiteral("BUFile"), r.archive);
-    settings.save(settings::Settings, QStringLiteral("BUDate"), today.toString(QStringLiteral("MM/dd/yyyy")));
+    QStringList files;
+    for (const QString& name : {QStringLiteral("vkp.mdb"), QStringLiteral("vkpmisc.mdb")}) {
+        const QString path = dbfile::path(ctx.dbFolder, name);
+        if (QFileInfo(path).isFile())
+            files << path;
+    }
+    // The new archive takes the place of the older one of its name only once it is
+    // complete; without a database, or when it cannot be written, the older one goes.
+    if (!files.isEmpty()) {
+        const Outcome o = backupFiles(files, archivePath, progress);
+        r.written = o.ok();
+        if (!o.ok())
+            failed(o);
+    }
+    if (!r.written && QFileInfo::exists(archivePath) && !QFile::remove(archivePath))
+        failed({code::CannotWrite,
+                QStringLiteral("The older archive '%1' could not be removed.").arg(QDir::toNativeSeparators(archivePath))});
+    // Whatever the zip's result: the rotation moves on and the day is recorded. The
+    // archive is on the disk before the settings name it.
+    const bool savedFile = settings.save(settings::Settings, QStringLiteral("BUFile"), r.archive);
+    const bool savedDate =
+        settings.save(settings::Settings, QStringLiteral("BUDate"), today.toString(QStringLiteral("MM/dd/yyyy")));
+    if (!savedFile || !savedDate)
+        failed({code::CannotWrite, QStringLiteral("The settings \"BUFile\" and \"BUDate\" could not be saved in '%1'.")
+                                       .arg(QDir::toNativeSeparators(settings.path()))});
     Procedure::ignoreErrors([&] {
         if (show)
             show(false);

@@ -17,15 +17,16 @@ struct AutoBackupResult {
     bool ran = false;        // false: already done today
     QString archive;         // the archive of this turn of the rotation
     bool written = false;    // the archive was written (there was a database to back up)
-    Outcome outcome;
+    Outcome outcome;         // the first failure (with the others' reasons added); ok without one
 };
 
 // The archive after current in the rotation: "a.zip" after "f.zip" and after any
 // name that is not one of the six.
 QString nextRotation(const QString& current);
 
-// Errors are ignored step by step: a failed zip still advances the rotation and
-// records the day. show is called with true before the work (the window
+// Step by step: a failed zip still advances the rotation and records the day, but
+// every failure is reported to the error trace and kept in the result's outcome
+// (written stays false). show is called with true before the work (the window
 // "Unloading Velkora..." appears) and false after it; progress moves its bar.
 AutoBackupResult autoBackUp(AppContext& ctx, const std::function<void(bool)>& show = {},
                             const Progress& progress = {});

@@ -1,12 +1,13 @@
 #include "BackupFiles.h"
 
 #include "StagedRestore.h"
+#include "StagingFolder.h"
 #include "data/Database.h"
 #include "data/DatabaseSnapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <memory>
 
 namespace vk::backup {
 
@@ -28,11 +29,17 @@ Outcome backupFiles(const QStringList& files, const QString& archive, const Prog
     if (!QFileInfo(archiveFolder).isDir() && !QDir().mkpath(archiveFolder))
         return {code::CannotWrite,
                 QStringLiteral("The folder '%1' could not be created.").arg(QDir::toNativeSeparators(archiveFolder))};
-    // Copies of the databases wait in a private folder on the archive's disk.
-    QTemporaryDir staging(archiveFolder + QStringLiteral("/.vk-backup-XXXXXX"));
-    if (!staging.isValid())
-        return {code::CannotWrite,
-                QStringLiteral("Nothing can be written in '%1'.").arg(QDir::toNativeSeparators(archiveFolder))};
+    // Copies of the databases wait in a private folder on the archive's disk; those
+    // of killed runs are removed first.
+    StagingFolder::removeAbandoned(archiveFolder, {QStringLiteral(".vk-backup-"), QStringLiteral(".vk-zip-")});
+    std::unique_ptr<StagingFolder> stagingFolder;
+    try {
+        stagingFolder = std::make_unique<StagingFolder>(archiveFolder, QStringLiteral(".vk-backup-"));
+    } catch (const Error& e) {
+        return {code::CannotWrite, QStringLiteral("Nothing can be written in '%1': %2")
+                                       .arg(QDir::toNativeSeparators(archiveFolder), e.description())};
+    }
+    StagingFolder& staging = *stagingFolder;
     QList<QPair<QString, QString>> entries;
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();

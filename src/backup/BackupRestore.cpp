@@ -93,8 +93,14 @@ void BackupRestore::load()
 
 void BackupRestore::close()
 {
-    m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Drive"), m_drive);
-    m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Path"), m_folder);
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Form_Unload"));
+    const bool drive = m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Drive"), m_drive);
+    const bool folder = m_ctx.settings().save(settings::Settings, QStringLiteral("Backup Path"), m_folder);
+    if (!drive || !folder)
+        proc.report(Error(err::FileAccess,
+                          QStringLiteral("The settings \"Backup Drive\" and \"Backup Path\" could not be saved in '%1'.")
+                              .arg(QDir::toNativeSeparators(m_ctx.settings().path())),
+                          QStringLiteral("Backup"), Error::Category::File));
 }
 
 void BackupRestore::setChoice(Choice c)
@@ -170,7 +176,7 @@ OutcomeMessage outcomeMessage(bool backup, const Outcome& o, const QString& arch
     QString text = QStringLiteral("Error #%1... ").arg(o.code) + op + QStringLiteral(" Operation Unsuccessful!");
     if (!o.description.isEmpty())
         text += QStringLiteral("\r\r") + o.description;
-    if (!backup)
+    if (!backup && o.code != code::Interrupted)
         text += QStringLiteral("\r\rNo data file was changed.");
     return {text, QStringLiteral("WARNING"), true};
 }
@@ -200,6 +206,46 @@ std::optional<Outcome> restoreDatabaseFolder(AppContext& ctx, const QString& arc
     const OutcomeMessage m = outcomeMessage(false, o, archive);
     ctx.prompter().message(m.text, m.title, m.error ? MsgIcon::Critical : MsgIcon::Information, MsgButtons::Ok);
     return o;
+}
+
+StagedRestore::Recovery recoverInterruptedRestore(AppContext& ctx, const QString& folder)
+{
+    Procedure proc(ctx.trace(), kModule, QStringLiteral("Function Recover_Restore"),
+                   [&] { return TraceArgs().add(u"Folder", folder).text(); });
+    const StagedRestore::Recovery r = StagedRestore::recover(folder);
+    if (r.result == StagedRestore::Recovery::Result::Failed)
+        proc.report(Error(r.outcome.code, r.message(folder), QStringLiteral("Restore"), Error::Category::File));
+    if (!r.stuck.isEmpty())
+        proc.report(Error(err::FileAccess,
+                          QStringLiteral("The work folders %1 of killed backups or restores in '%2' could not be removed.")
+                              .arg(r.stuck.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)),
+                          QStringLiteral("Restore"), Error::Category::File));
+    return r;
+}
+
+bool needsNewRestore(const StagedRestore::Recovery& r)
+{
+    return r.result == StagedRestore::Recovery::Result::Failed &&
+           (r.outcome.code == code::Interrupted || r.outcome.code == code::DamagedData);
+}
+
+bool recoverAtStartUp(AppContext& ctx)
+{
+    using Result = StagedRestore::Recovery::Result;
+    const StagedRestore::Recovery r = recoverInterruptedRestore(ctx, ctx.dbFolder);
+    switch (r.result) {
+    case Result::Nothing:
+    case Result::Busy: return true;
+    case Result::Completed:
+    case Result::RolledBack:
+        ctx.prompter().message(r.message(ctx.dbFolder), QStringLiteral("Notice"), MsgIcon::Information, MsgButtons::Ok);
+        return true;
+    case Result::Failed: break;
+    }
+    const bool goOn = needsNewRestore(r);
+    ctx.prompter().message(r.message(ctx.dbFolder), QStringLiteral("WARNING"),
+                           goOn ? MsgIcon::Warning : MsgIcon::Critical, MsgButtons::Ok);
+    return goOn;
 }
 
 bool BackupRestore::start()

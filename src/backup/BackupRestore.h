@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StagedRestore.h"
 #include "ZipArchive.h"
 
 #include <QString>
@@ -93,5 +94,20 @@ OutcomeMessage outcomeMessage(bool backup, const Outcome& o, const QString& arch
 Outcome backupDatabaseFolder(AppContext& ctx, const QString& archive, const Progress& progress = {});
 std::optional<Outcome> restoreDatabaseFolder(AppContext& ctx, const QString& archive, const Progress& progress = {},
                                              const std::function<void()>& confirmed = {});
+
+// Finishes or undoes an interrupted restore of folder and removes the work folders
+// of killed backups and restores in it (StagedRestore::recover); a failure is
+// reported to the error trace.
+StagedRestore::Recovery recoverInterruptedRestore(AppContext& ctx, const QString& folder);
+
+// True when the failure of a recovery is for good (the interrupted restore's files
+// are gone or its marker is damaged): only a new restore mends the folder, so a new
+// restore may go ahead, and the program may run to make it.
+bool needsNewRestore(const StagedRestore::Recovery& r);
+
+// At start-up, before any database is opened: recovers the database folder and
+// tells the user what was done in a message box. False when the program must not
+// go on (a database is in use by another copy, the folder cannot be written).
+bool recoverAtStartUp(AppContext& ctx);
 
 } // namespace vk::backup

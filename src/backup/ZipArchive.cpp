@@ -1,10 +1,14 @@
 #include "ZipArchive.h"
 
+#include "DurableFile.h"
+#include "StagingFolder.h"
+#include "common/Error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -59,10 +63,16 @@ Outcome ZipArchive::write(const QString& archive, const QList<QPair<QString, QSt
         return fail(code::CannotWrite, QStringLiteral("The folder '%1' could not be created.").arg(native(folder)));
     // A private folder beside the archive: the archive is never readable by others,
     // not even while it is written, and the rename at the end stays on one disk.
-    QTemporaryDir staging(folder + QStringLiteral("/.vk-zip-XXXXXX"));
-    if (!staging.isValid())
-        return fail(code::CannotWrite, QStringLiteral("Nothing can be written in '%1'.").arg(native(folder)));
-    const QString temp = staging.filePath(QStringLiteral("archive.zip"));
+    // Work folders of killed runs are removed first.
+    StagingFolder::removeAbandoned(folder, {QStringLiteral(".vk-zip-")});
+    std::unique_ptr<StagingFolder> staging;
+    try {
+        staging = std::make_unique<StagingFolder>(folder, QStringLiteral(".vk-zip-"));
+    } catch (const Error& e) {
+        return fail(code::CannotWrite,
+                    QStringLiteral("Nothing can be written in '%1': %2").arg(native(folder), e.description()));
+    }
+    const QString temp = staging->filePath(QStringLiteral("archive.zip"));
 
     int ze = 0;
     ZipPtr z(zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &ze));
@@ -99,12 +109,15 @@ Outcome ZipArchive::write(const QString& archive, const QList<QPair<QString, QSt
     if (zip_close(z.get()) != 0)
         return fail(code::CannotWrite, QString::fromUtf8(zip_strerror(z.get())));
     (void)z.release();
-    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner);
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp).toStdString(), QFile::encodeName(archive).toStdString(), ec);
-    if (ec)
-        return fail(code::CannotWrite, QStringLiteral("'%1' could not be written: %2")
-                                           .arg(native(archive), QString::fromStdString(ec.message())));
+    // Owner only, complete on the disk, then in place of an older archive of the name.
+    try {
+        if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner))
+            throw Error(err::FileAccess, QStringLiteral("Could not set the permissions of '%1'.").arg(native(temp)));
+        durable::syncFile(temp);
+        durable::rename(temp, archive);
+    } catch (const Error& e) {
+        return fail(code::CannotWrite, QStringLiteral("'%1' could not be written: %2").arg(native(archive), e.description()));
+    }
     if (progress)
         progress(100, QString());
     return {};
@@ -179,7 +192,7 @@ Outcome ZipArchive::extract(const QString& archive, const QString& folder, const
             return fail(code::DamagedData, QStringLiteral("'%1' cannot be read from the archive: %2")
                                                .arg(e.name, QString::fromUtf8(zip_strerror(z.get()))));
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return fail(code::CannotWrite, QStringLiteral("'%1' could not be written.").arg(native(path)));
         char buffer[65536];
         for (;;) {
@@ -190,9 +203,12 @@ Outcome ZipArchive::extract(const QString& archive, const QString& folder, const
                                                    .arg(e.name, QString::fromUtf8(zip_file_strerror(in.get()))));
             if (n == 0)
                 break;
-            if (out.write(buffer, n) != n)
+            if (out.write(buffer, n) != n) {
+                // Unbuffered: errno is the system's answer to this write (a full disk, say).
+                const int error = errno;
                 return fail(code::CannotWrite, QStringLiteral("'%1' could not be written: %2")
-                                                   .arg(native(path), out.errorString()));
+                                                   .arg(native(path), QString::fromLocal8Bit(std::strerror(error))));
+            }
             done += n;
         }
         if (!out.flush())

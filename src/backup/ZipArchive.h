@@ -19,6 +19,7 @@ constexpr int UnsafeEntry = 13;        // an entry would land outside the target
 constexpr int DamagedData = 14;        // an entry fails its checksum, or a database its check
 constexpr int NothingToRestore = 15;   // the archive holds no database
 constexpr int NothingToBackUp = 16;    // the folder holds no database
+constexpr int Interrupted = 17;        // an interrupted restore can be neither finished nor undone yet
 } // namespace code
 
 struct Outcome {

@@ -37,6 +37,13 @@ int cmdReport(const QStringList& args, Session& s, QTextStream& out);
 // invoice: the invoice of a transmitted batch into a PDF file.
 int cmdInvoice(const QStringList& args, Session& s, QTextStream& out);
 
+// Before a command works on a database folder: finishes or undoes a restore of it
+// that was interrupted (and removes the work folders of killed backups and
+// restores). What was done is said on standard error; when the folder's databases
+// may be mixed (a restore that can be neither finished nor undone yet), throws
+// vk::Error with the reason, whose number is the backup result code.
+void recoverFolder(AppContext& ctx, const QString& folder);
+
 // backup, restore, daily-backup: the Backup/Restore window and the automatic backup.
 int cmdBackup(const QStringList& args, Session& s, QTextStream& out);
 int cmdRestore(const QStringList& args, Session& s, QTextStream& out);

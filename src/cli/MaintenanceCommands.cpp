@@ -6,6 +6,7 @@
 #include "backup/AutoBackup.h"
 #include "backup/BackupFiles.h"
 #include "backup/BackupRestore.h"
+#include "backup/StagedRestore.h"
 #include "common/Error.h"
 #include "server/SoapClient.h"
 #include "server/UpdateCheck.h"
@@ -46,7 +47,40 @@ void noPositional(const Args& a, const char* command)
         throw UsageError{QString::fromLatin1(command) + QStringLiteral(" takes no further arguments")};
 }
 
+// The reason of a failed backup, restore or daily backup, on standard error.
+void printFailure(const char* command, const backup::Outcome& o)
+{
+    QTextStream err(stderr);
+    err << "velkora-cli: " << command << ": Error #" << o.code << ": "
+        << QString(o.description).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+        << Qt::endl;
+}
+
+// The recovery before a command, as an outcome: ok, or the reason the folder may
+// not be worked on.
+backup::Outcome recovered(Session& s)
+{
+    try {
+        recoverFolder(s.ctx, s.ctx.dbFolder);
+    } catch (const Error& e) {
+        return {static_cast<int>(e.number()), e.description()};
+    }
+    return {};
+}
+
 } // namespace
+
+void recoverFolder(AppContext& ctx, const QString& folder)
+{
+    using Result = backup::StagedRestore::Recovery::Result;
+    const backup::StagedRestore::Recovery r = backup::recoverInterruptedRestore(ctx, folder);
+    if (r.result == Result::Completed || r.result == Result::RolledBack) {
+        QTextStream err(stderr);
+        err << "velkora-cli: " << r.message(folder) << Qt::endl;
+    }
+    if (r.result == Result::Failed)
+        throw Error(r.outcome.code, r.message(folder), QStringLiteral("Restore"), Error::Category::File);
+}
 
 int cmdBackup(const QStringList& args, Session& s, QTextStream& out)
 {
@@ -56,9 +90,13 @@ int cmdBackup(const QStringList& args, Session& s, QTextStream& out)
     s.ctx.dbFolder = dbFolderOf(a, s);
     const QString archive = absoluteFile(a.required(QStringLiteral("--to")));
     QStringList names;
-    for (const QString& f : backup::manualBackupFiles(s.ctx.dbFolder))
-        names << QFileInfo(f).fileName();
-    const backup::Outcome o = backup::backupDatabaseFolder(s.ctx, archive);
+    // A folder left half restored is finished first; a mixed one is never backed up.
+    backup::Outcome o = recovered(s);
+    if (o.ok()) {
+        for (const QString& f : backup::manualBackupFiles(s.ctx.dbFolder))
+            names << QFileInfo(f).fileName();
+        o = backup::backupDatabaseFolder(s.ctx, archive);
+    }
     if (json) {
         OrderedJson j;
         j.add(QStringLiteral("archive"), archive);
@@ -66,8 +104,12 @@ int cmdBackup(const QStringList& args, Session& s, QTextStream& out)
         j.add(QStringLiteral("bytes"), o.ok() ? QFileInfo(archive).size() : 0);
         j.add(QStringLiteral("code"), o.code);
         j.add(QStringLiteral("description"), o.description);
+        if (!o.ok())
+            j.add(QStringLiteral("error"), o.description);
         out << j.text() << Qt::endl;
     }
+    if (!o.ok())
+        printFailure("backup", o);
     return o.ok() ? 0 : 1;
 }
 
@@ -78,16 +120,34 @@ int cmdRestore(const QStringList& args, Session& s, QTextStream& out)
     noPositional(a, "restore");
     s.ctx.dbFolder = dbFolderOf(a, s);
     const QString archive = absoluteFile(a.required(QStringLiteral("--from")));
-    const std::optional<backup::Outcome> o = backup::restoreDatabaseFolder(s.ctx, archive);
+    // An interrupted restore is finished first. One that can be neither finished
+    // nor undone is replaced by this one.
+    std::optional<backup::Outcome> o;
+    bool confirmed = false;
+    if (const backup::Outcome before = recovered(s);
+        !before.ok() && before.code != backup::code::Interrupted && before.code != backup::code::DamagedData) {
+        o = before;
+    } else {
+        o = backup::restoreDatabaseFolder(s.ctx, archive);
+        confirmed = o.has_value();
+    }
     if (json) {
         OrderedJson j;
         j.add(QStringLiteral("archive"), archive);
         j.add(QStringLiteral("folder"), s.ctx.dbFolder);
-        j.add(QStringLiteral("confirmed"), o.has_value());
+        j.add(QStringLiteral("confirmed"), confirmed);
         j.add(QStringLiteral("restored"), o && o->ok());
         j.add(QStringLiteral("code"), o ? QJsonValue(o->code) : QJsonValue(QJsonValue::Null));
         j.add(QStringLiteral("description"), o ? o->description : QString());
+        if (o && !o->ok())
+            j.add(QStringLiteral("error"), o->description);
         out << j.text() << Qt::endl;
+    }
+    if (!o) {
+        QTextStream err(stderr);
+        err << "velkora-cli: restore: cancelled; no file was changed." << Qt::endl;
+    } else if (!o->ok()) {
+        printFailure("restore", *o);
     }
     return o && o->ok() ? 0 : 1;
 }
@@ -101,7 +161,12 @@ int cmdDailyBackup(const QStringList& args, Session& s, QTextStream& out)
     s.ctx.dbFolder = dbFolderOf(a, s);
     if (a.has(QStringLiteral("--program-dir")))
         s.ctx.programFolder = existingFolder(a.required(QStringLiteral("--program-dir")));
-    const backup::AutoBackupResult r = backup::autoBackUp(s.ctx);
+    // A folder left half restored is finished first; a mixed one is never backed up
+    // (and the rotation stays where it is).
+    backup::AutoBackupResult r;
+    r.outcome = recovered(s);
+    if (r.outcome.ok())
+        r = backup::autoBackUp(s.ctx);
     const QString path = r.ran ? QDir(s.ctx.programFolder).filePath(r.archive) : QString();
     if (json) {
         OrderedJson j;
@@ -110,17 +175,26 @@ int cmdDailyBackup(const QStringList& args, Session& s, QTextStream& out)
         j.add(QStringLiteral("written"), r.written);
         j.add(QStringLiteral("code"), r.outcome.code);
         j.add(QStringLiteral("description"), r.outcome.description);
+        if (!r.outcome.ok())
+            j.add(QStringLiteral("error"), r.outcome.description);
         out << j.text() << Qt::endl;
+    } else if (!r.outcome.ok()) {
+        // Said on standard error below.
     } else if (!r.ran) {
         out << "The automatic backup of today has already been made." << Qt::endl;
     } else if (r.written) {
         out << "Backed up to " << QDir::toNativeSeparators(path) << Qt::endl;
     } else {
-        out << "No archive written (" << (r.outcome.description.isEmpty() ? QStringLiteral("no database to back up")
-                                                                             : r.outcome.description)
-            << "); the rotation moved on to " << r.archive << Qt::endl;
+        out << "No archive written (no database to back up); the rotation moved on to " << r.archive << Qt::endl;
     }
-    // The automatic backup ignores its errors; the command line reports them.
+    if (!r.outcome.ok()) {
+        printFailure("daily-backup", r.outcome);
+        if (r.ran) {
+            QTextStream err(stderr);
+            err << "velkora-cli: daily-backup: " << (r.written ? "the archive was written to " : "no archive written; ")
+                << "the rotation moved on to " << r.archive << Qt::endl;
+        }
+    }
     return r.outcome.ok() ? 0 : 1;
 }
 

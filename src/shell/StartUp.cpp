@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "backup/BackupRestore.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "data/Schema.h"
@@ -156,6 +157,12 @@ bool StartUp::run()
             folder = *chosen;
         }
         m_ctx.dbFolder = folder;
+        // A restore of the folder that was interrupted is finished (or undone) before
+        // anything opens a database; with the databases possibly mixed the program stops.
+        if (!backup::recoverAtStartUp(m_ctx)) {
+            go = false;
+            return;
+        }
         checkDbReplace();
         QDir(m_ctx.dbFolder).mkpath(QStringLiteral("Credit"));
         QDir(m_ctx.programFolder).mkpath(QStringLiteral("Data"));

@@ -292,6 +292,11 @@ TEST(BackupMessages, TheOutcomesReadAsTheWindowShowsThem)
         {false, {13, QStringLiteral("Bad entry.")},
          QStringLiteral("Error #13... Restore Operation Unsuccessful!\r\rBad entry.\r\rNo data file was changed."),
          QStringLiteral("WARNING"), true},
+        // Files were replaced and not all put back yet: the message does not say nothing changed.
+        {false, {17, QStringLiteral("Disk full. Not every replaced file could be put back yet.")},
+         QStringLiteral("Error #17... Restore Operation Unsuccessful!\r\rDisk full. Not every replaced file could be put "
+                        "back yet."),
+         QStringLiteral("WARNING"), true},
     };
     for (const Case& c : cases) {
         const OutcomeMessage m = outcomeMessage(c.backup, c.o, a);

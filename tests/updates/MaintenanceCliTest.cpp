@@ -122,6 +122,58 @@ TEST_F(MaintenanceCli, BackupRestoreAndTheDailyBackupAnswerInJson)
     EXPECT_EQ(QDir(program).entryList({QStringLiteral("*.zip")}), (QStringList{"a.zip", "b.zip"}));
 }
 
+TEST_F(MaintenanceCli, FailuresOfBackupRestoreAndTheDailyBackupSayWhy)
+{
+    const QString program = dir.filePath(QStringLiteral("program"));
+    // The first turn's a.zip and the backup cannot be written: folders of their names stand in their place.
+    QDir().mkpath(program + QStringLiteral("/a.zip/inside"));
+    QDir().mkpath(dir.filePath(QStringLiteral("out/Backup.zip/inside")));
+    QFile bad(dir.filePath(QStringLiteral("bad.zip")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a zip");
+    bad.close();
+    struct Case {
+        const char* what;
+        QStringList args;
+        QStringList keys;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"backup", {QStringLiteral("backup"), QStringLiteral("--to"), dir.filePath(QStringLiteral("out/Backup.zip"))},
+         {"archive", "files", "bytes", "code", "description", "error"}, 11},
+        {"restore", {QStringLiteral("restore"), QStringLiteral("--from"), bad.fileName(), QStringLiteral("--answer"),
+                     QStringLiteral("OK")},
+         {"archive", "folder", "confirmed", "restored", "code", "description", "error"}, 12},
+        {"daily-backup",
+         {QStringLiteral("daily-backup"), QStringLiteral("--program-dir"), program, QStringLiteral("--today"),
+          QStringLiteral("2026-12-01")},
+         {"ran", "archive", "written", "code", "description", "error"}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool json : {true, false}) {
+            if (QString::fromLatin1(c.what) == QLatin1String("daily-backup"))
+                QFile::remove(ini());
+            QStringList args = c.args + QStringList{QStringLiteral("--db"), db()};
+            if (json)
+                args << QStringLiteral("--format") << QStringLiteral("json");
+            const CliRun r = run(args);
+            EXPECT_EQ(r.rc, 1);
+            EXPECT_TRUE(r.err.contains("velkora-cli: " + QByteArray(c.what) + ": Error #" +
+                                       QByteArray::number(c.code) + ": "))
+                << r.err.constData();
+            if (!json)
+                continue;
+            EXPECT_EQ(r.keys(), c.keys);
+            EXPECT_EQ(r.json()[QStringLiteral("code")].toInt(), c.code);
+            EXPECT_FALSE(r.json()[QStringLiteral("error")].toString().isEmpty());
+            EXPECT_EQ(r.json()[QStringLiteral("error")], r.json()[QStringLiteral("description")]);
+        }
+    }
+    // The daily backup moved on all the same and wrote nothing.
+    EXPECT_FALSE(QFileInfo(program + QStringLiteral("/a.zip")).isFile());
+}
+
 TEST_F(MaintenanceCli, UpdateCheckPrintsTheExactJsonAndTheUpdaterLine)
 {
     SoapTestServer server([](const SoapTestServer::Request& r, int) {
