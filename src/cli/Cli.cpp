@@ -608,6 +608,21 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             session.logBoxesTo(*messagesPath);
         for (const QString& a : answers)
             session.prompter.queueAnswer(a);
+        // A restore killed half-way is finished (or undone) before any command
+        // reads the folder; the backup commands do it themselves.
+        static const QStringList withoutFolder = {
+            QStringLiteral("demo-db"), QStringLiteral("db-path"), QStringLiteral("settings"), QStringLiteral("decode"),
+            QStringLiteral("script"),  QStringLiteral("backup"),  QStringLiteral("restore"),  QStringLiteral("daily-backup")};
+        if (!withoutFolder.contains(command)) {
+            QString folder;
+            for (int i = 0; i + 1 < args.size() && args[i] != QLatin1String("--"); ++i)
+                if (args[i] == QLatin1String("--db"))
+                    folder = args[i + 1];
+            if (folder.isEmpty())
+                folder = session.settings.read(QStringLiteral("Settings"), QStringLiteral("DB Path"));
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                recoverFolder(session.ctx, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+        }
         QTextStream bufferStream(&jsonBuffer);
         QTextStream& cmdOut = jsonOutput ? bufferStream : out;
         auto dispatch = [&]() -> int {
