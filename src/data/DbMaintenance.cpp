@@ -145,6 +145,16 @@ void requireTables(Database& db)
                       err::NotADatabase);
 }
 
+// The file must be writable before anything is copied or rebuilt (the engine opens
+// a read-only file for reading and fails only at the first write).
+void requireWritable(Database& db)
+{
+    if (sqlite3_db_readonly(handleOf(db), "main") != 0)
+        throw dbError(QStringLiteral("The database file '%1' is read-only, so it cannot be rebuilt.")
+                          .arg(QDir::toNativeSeparators(db.path())),
+                      err::ReadOnly);
+}
+
 // Writes a compacted copy of the locked database into the (empty) temporary file and
 // checks it.
 void compactInto(Database& db, const QString& tempPath)
@@ -250,6 +260,7 @@ bool DbMaintenance::fixDb(const QString& dbName)
         ui.setStatusText(2, QStringLiteral("Repairing ") + dbName + QStringLiteral(" ..."));
         Database db(file);
         requireTables(db);
+        requireWritable(db);
         dbsnapshot::lockExclusively(db);
         // Damage that the rebuild cannot mend shows again in the copy's own check.
         dbsnapshot::integrityProblems(db);
@@ -269,6 +280,7 @@ bool DbMaintenance::compactDb(const QString& dbName)
     return run(QStringLiteral("Sub CompactDB"), dbName, [&](const QString& tempPath) {
         Database db(dbfile::path(m_ctx.dbFolder, dbName));
         requireTables(db);
+        requireWritable(db);
         dbsnapshot::lockExclusively(db);
         TempFile temp(tempPath);
         ui.setStatusText(2, QStringLiteral("Compacting ") + dbName);

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -175,6 +176,22 @@ Plan planOf(OpenFiles& files)
     return p;
 }
 
+// Throws when the engine's quick check finds the file damaged.
+void requireSound(Database& db)
+{
+    QStringList problems;
+    QSqlQuery q = db.exec(QStringLiteral("PRAGMA quick_check"));
+    while (q.next())
+        if (q.value(0).toString() != QLatin1String("ok"))
+            problems << q.value(0).toString();
+    if (!problems.isEmpty())
+        throw Error(err::Corrupt,
+                    QStringLiteral("'%1' is damaged (%2); nothing was changed. Repair the file or restore a backup, "
+                                   "then start the upgrade again.")
+                        .arg(QFileInfo(db.path()).fileName(), problems.first()),
+                    QStringLiteral("Database"), Error::Category::Database);
+}
+
 // Runs one step in one transaction; adds what it created to added once committed.
 void runStep(Database& db, const UpgradeStep& step, QStringList& added)
 {
@@ -243,6 +260,16 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
         salesMissing = plan.salesMissing;
         if (!plan.current() || doIt.value_or(false)) {
             result.ran = true;
+            // A damaged file is not written to: the engine's check of every file
+            // that is about to change comes first, so that nothing changes at all.
+            std::vector<DbFile> changing;
+            for (const UpgradeStep* step : plan.steps)
+                if (std::find(changing.begin(), changing.end(), step->file) == changing.end())
+                    changing.push_back(step->file);
+            if (plan.descriptions && std::find(changing.begin(), changing.end(), DbFile::Sales) == changing.end())
+                changing.push_back(DbFile::Sales);
+            for (DbFile f : changing)
+                requireSound(*files.get(f));
             for (const UpgradeStep* step : plan.steps)
                 runStep(*files.get(step->file), *step, result.added);
         }
