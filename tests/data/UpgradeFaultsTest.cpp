@@ -9,6 +9,7 @@
 #include "data/DemoData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "shell/ShellModels.h"
 #include "shell/StartUp.h"
 #include "support/TestEnv.h"
 
@@ -293,6 +294,23 @@ TEST(UpgradeFaults, TheStartReportsAFailedUpgradeAndTheNextStartFinishesIt)
         EXPECT_TRUE(env.prompter.records(ScriptedPrompter::Kind::ErrorDialog).empty()) << mode;
         EXPECT_TRUE(SchemaUpgrade(*env.ctx).isCurrent()) << mode;
     }
+}
+
+// "&Verify Database" on a folder it cannot upgrade says so instead of "Databases
+// Verified!", and reports the error through the trace.
+TEST(UpgradeFaults, VerifyDatabaseTellsAFailure)
+{
+    TestEnv env;
+    buildOldFolder(env.dbFolder(), 20);
+    damage(dbfile::path(env.dbFolder(), DbFile::Program), Damage::TextFile);
+    DefaultSettings(*env.ctx).verifyDatabase();
+    const QStringList messages = env.prompter.messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The databases could not be verified:"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("VKPMISC.MDB"))) << messages[0].toStdString();
+    const QString log = QString::fromUtf8(bytesOf(env.programFolder() + QStringLiteral("/Fserror.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("VKPMISC.MDB"))) << log.toStdString();
+    EXPECT_EQ(env.trace->depth(), 0);
 }
 
 // `repair` and `compact` of a damaged file, a read-only folder and a read-only file:
