@@ -16,9 +16,10 @@ class AppContext;
 // exists, its fields exist, every sale has its coverage description), so a run that
 // was stopped half-way is finished by the next one. Each step is one transaction;
 // the descriptions are written in batches, each its own transaction. A database
-// file that is missing is left alone (it gets no new fields); a file that cannot
-// be read or written makes the upgrade throw vk::Error naming the file and the
-// reason, after the steps before it were kept.
+// file that is missing is left alone (it gets no new fields). A file that cannot be
+// read, or that the engine's quick check finds damaged, stops the upgrade before
+// anything is written; a file that cannot be written stops it at its first step,
+// the steps done before are kept. Either way vk::Error names the file and the reason.
 class SchemaUpgrade {
 public:
     struct Result {

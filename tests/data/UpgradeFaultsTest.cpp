@@ -18,7 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vk;
 using namespace vk::test;
@@ -361,6 +364,35 @@ TEST(MaintenanceFaults, FailuresExitWithTheirReasonAndChangeNothing)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(jsonOf(r.out).value(QStringLiteral("error")).toString().contains(QStringLiteral("NONE.MDB")));
     EXPECT_TRUE(r.err.contains(QStringLiteral("NONE.MDB")));
+}
+
+// Another copy of the program rebuilding a file of the same folder holds temp.mdb:
+// this run refuses instead of sharing (or deleting) the other's copy.
+TEST(MaintenanceFaults, TheTemporaryFileOfAnotherRunIsLeftAlone)
+{
+    TestEnv env;
+    createDemoDatabase(env.dbFolder());
+    const QString temp = QDir(env.dbFolder()).filePath(QStringLiteral("temp.mdb"));
+    writeBytes(temp, "the other copy's rebuilt file");
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const QByteArray sales = bytesOf(dbfile::path(env.dbFolder(), DbFile::Sales));
+
+    DbMaintenance m(*env.ctx);
+    EXPECT_FALSE(m.compactDb(QStringLiteral("VKP.MDB")));
+    EXPECT_TRUE(m.lastError().startsWith(QStringLiteral("Another copy of the program is repairing or compacting")))
+        << m.lastError().toStdString();
+    EXPECT_FALSE(m.fixDb(QStringLiteral("VKPMISC")));
+    EXPECT_FALSE(QFile::exists(QDir(env.dbFolder()).filePath(QStringLiteral("VKPMISC.bak"))));
+    EXPECT_EQ(bytesOf(temp), QByteArray("the other copy's rebuilt file"));
+    EXPECT_EQ(bytesOf(dbfile::path(env.dbFolder(), DbFile::Sales)), sales);
+
+    // Once the other run is over, its left-over file is taken over and removed.
+    ::close(fd);
+    EXPECT_TRUE(m.compactDb(QStringLiteral("VKP.MDB"))) << m.lastError().toStdString();
+    EXPECT_TRUE(m.lastError().isEmpty());
+    EXPECT_FALSE(QFile::exists(temp));
 }
 
 // New files are owner and group only (owner only in a private folder); the upgrade,
