@@ -98,6 +98,25 @@ void BM_UpdateDescriptions(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateDescriptions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The test of every step that each start runs on a current folder: the schema of
+// each file and one pass over the sales for one without a description.
+void BM_IsCurrent(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    vk::FixedClock clock(QDateTime(QDate(2026, 12, 12), QTime(12, 0)));
+    vk::ScriptedPrompter prompter;
+    vk::SettingsStore settings(dir.filePath(QStringLiteral("s.ini")), dir.path());
+    vk::ErrorTrace trace(prompter, clock);
+    vk::AppContext ctx(settings, clock, prompter, trace);
+    ctx.dbFolder = dir.path();
+    makeTemplate(dir.path());
+    vk::SchemaUpgrade(ctx).checkFields(false);
+    for (auto _ : state)
+        if (!vk::SchemaUpgrade(ctx).isCurrent())
+            state.SkipWithError("the upgraded folder is not current");
+}
+BENCHMARK(BM_IsCurrent)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char** argv)

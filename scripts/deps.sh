@@ -5,7 +5,7 @@ vk_packages=(
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-pdf-dev
-  poppler-utils
+  poppler-utils strace
   libcurl4-openssl-dev python3-pyftpdlib
   strace
 )

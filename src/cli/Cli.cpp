@@ -162,17 +162,30 @@ int cmdMaintenance(const Args& a, Session& s, QTextStream& out, bool repair)
     if (a.positional.size() != 1)
         throw UsageError{(repair ? QStringLiteral("repair") : QStringLiteral("compact")) +
                          QStringLiteral(" takes one database name")};
-    s.ctx.dbFolder = existingFolder(a.required(QStringLiteral("--db")));
     const QString name = a.positional[0];
-    const QString file = repair ? name + QStringLiteral(".mdb") : name;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        !QFileInfo::exists(dbfile::path(s.ctx.dbFolder, file)))
-        throw Error(err::FileNotFound, QStringLiteral("No database file '%1' in '%2'.").arg(file, s.ctx.dbFolder),
-                    QString(), Error::Category::File);
+    auto failed = [&](const QString& error) {
+        if (json)
+            printJson(out, {{QStringLiteral("database"), name}, {QStringLiteral("done"), false},
+                            {QStringLiteral("error"), oneLine(error)}});
+    };
+    try {
+        s.ctx.dbFolder = existingFolder(a.required(QStringLiteral("--db")));
+        const QString file = repair ? name + QStringLiteral(".mdb") : name;
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+            !QFileInfo::exists(dbfile::path(s.ctx.dbFolder, file)))
+            throw Error(err::FileNotFound, QStringLiteral("No database file '%1' in '%2'.").arg(file, s.ctx.dbFolder),
+                        QString(), Error::Category::File);
+    } catch (const Error& e) {
+        failed(e.description());
+        throw;
+    }
     DbMaintenance m(s.ctx);
     const bool done = repair ? m.fixDb(name) : m.compactDb(name);
-    if (json)
-        printJson(out, {{QStringLiteral("database"), name}, {QStringLiteral("done"), done}});
+    // A failure was told in the "Error" box, which goes to standard error.
+    if (!done)
+        failed(m.lastError());
+    else if (json)
+        printJson(out, {{QStringLiteral("database"), name}, {QStringLiteral("done"), true}});
     return done ? 0 : 1;
 }
 

@@ -9,7 +9,12 @@ class AppContext;
 
 // "Repair Databases" and "Compact Databases". Both close the program's windows
 // first, hold the file locked against the other copies of the program while they
-// work, and tell the user the outcome.
+// work, and tell the user the outcome. The file is rebuilt into "temp.mdb" and the
+// rebuilt content written back into the same file in one transaction of the
+// database engine, so a run that is killed leaves either the old or the new
+// content, never a mix, and the file keeps its permissions. The temporary file is
+// owner and group only, locked while in use (two copies of the program do not
+// share it) and emptied or removed by the next run when a run was killed.
 class DbMaintenance {
 public:
     explicit DbMaintenance(AppContext& ctx) : m_ctx(ctx) {}
@@ -21,6 +26,9 @@ public:
     // "vkpmisc.mdb", "stmatrix.mdb"); no backup is kept.
     bool compactDb(const QString& db);
 
+    // The description of the error of the last failed run; empty after a success.
+    const QString& lastError() const { return m_lastError; }
+
 private:
     // Closes the windows, runs the work with the temporary file's path and tells the
     // user the outcome.
@@ -28,6 +36,7 @@ private:
              const QString& completed);
 
     AppContext& m_ctx;
+    QString m_lastError;
 };
 
 } // namespace vk

@@ -263,7 +263,17 @@ bool DefaultSettings::recreate()
 void DefaultSettings::verifyDatabase()
 {
     Procedure proc(m_ctx.trace(), QStringLiteral("Defaults"), QStringLiteral("Sub cmdVerify_Click"));
-    SchemaUpgrade(m_ctx).checkFields(true);
+    try {
+        SchemaUpgrade(m_ctx).checkFields(true);
+    } catch (const Error& e) {
+        // Reported (the log, or the error dialog) and, when the trace shows nothing,
+        // told in a box of its own: the user asked for the check.
+        proc.report(e);
+        if (m_ctx.trace().silent())
+            m_ctx.prompter().message(QStringLiteral("The databases could not be verified:\r\n\r\n") + e.description(),
+                                     QStringLiteral("Verify Database"), MsgIcon::Critical, MsgButtons::Ok);
+        return;
+    }
     m_ctx.prompter().message(QStringLiteral("Databases Verified!"), QString(), MsgIcon::None, MsgButtons::Ok);
 }
 

@@ -170,6 +170,9 @@ bool StartUp::run()
         trace.start();
         trace.setLogFile(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
         trace.applyMode(ErrorTrace::modeFromSettings(m_ctx.settings()));
+        // A failed upgrade throws: the standard handler reports it (the log, or the
+        // error dialog by the "Error Tracking" mode) and the start goes on with the
+        // files as they are; the next start finishes what is left.
         SchemaUpgrade(m_ctx).checkFields(false);
     });
     return go;
