@@ -7,7 +7,6 @@ vk_packages=(
   qt6-pdf-dev
   poppler-utils strace
   libcurl4-openssl-dev python3-pyftpdlib
-  strace
 )
 
 vk_install_deps() {

@@ -558,14 +558,19 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
         out.flush();
         jsonBuffer.clear();
     };
-    // With --format json a failure is also an object on standard output.
+    // With --format json a failure is also an object on standard output: the
+    // command's own, with the error added, or the error alone.
     auto jsonError = [&](const QString& text) {
+        if (jsonOutput) {
+            if (jsonBuffer.trimmed().isEmpty()) {
+                OrderedJson o;
+                o.add(QStringLiteral("error"), text);
+                jsonBuffer = o.text() + QLatin1Char('\n');
+            } else {
+                jsonBuffer = withError(jsonBuffer, text);
+            }
+        }
         flushJson();
-        if (!jsonOutput)
-            return;
-        OrderedJson o;
-        o.add(QStringLiteral("error"), text);
-        out << o.text() << Qt::endl;
     };
     try {
         // The global options may stand before or after the command; a "--" ends them.
@@ -734,7 +739,6 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
         flushJson();
         return rc == 0 && session.errorsReported > 0 ? 1 : rc;
     } catch (const UsageError& e) {
-        flushJson();
         err << "velkora-cli: " << e.text << "\n" << kUsage;
         err.flush();
         jsonError(e.text);

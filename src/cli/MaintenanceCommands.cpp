@@ -130,6 +130,12 @@ int cmdRestore(const QStringList& args, Session& s, QTextStream& out)
     } else {
         o = backup::restoreDatabaseFolder(s.ctx, archive);
         confirmed = o.has_value();
+        // A restore that went through mends what an earlier one left: the error
+        // reported about that one does not make this command a failure.
+        if (o && o->ok()) {
+            s.errorsReported = 0;
+            s.firstError.clear();
+        }
     }
     if (json) {
         OrderedJson j;

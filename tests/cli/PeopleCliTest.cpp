@@ -142,31 +142,31 @@ TEST_F(PeopleCli, ADamagedPeopleTableIsAnErrorNotAnEmptyList)
     const QString clean = dir.filePath(QStringLiteral("clean"));
     ASSERT_TRUE(QDir().rename(folder, clean));
     const struct {
-        test::Damage damage;
+        test::lists::Damage damage;
         QStringList search;  // a search reads the IDs through the name's order
     } cases[] = {
-        {test::Damage::ZeroBytes, {}},     {test::Damage::GarbageHeader, {}},
-        {test::Damage::GarbageRootPage, {}}, {test::Damage::TextFile, {}},
-        {test::Damage::GarbageLastLeaf, {QStringLiteral("--search"), QStringLiteral("SM")}},
+        {test::lists::Damage::ZeroBytes, {}},     {test::lists::Damage::GarbageHeader, {}},
+        {test::lists::Damage::GarbageRootPage, {}}, {test::lists::Damage::TextFile, {}},
+        {test::lists::Damage::GarbageLastLeaf, {QStringLiteral("--search"), QStringLiteral("SM")}},
     };
     for (const auto& c : cases) {
         QDir(folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(folder));
         for (const QString& name : QDir(clean).entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(QDir(clean).filePath(name), QDir(folder).filePath(name)));
-        test::damageFile(dbfile::path(folder, DbFile::Sales), c.damage, QStringLiteral("Customers"));
+        test::lists::damageFile(dbfile::path(folder, DbFile::Sales), c.damage, QStringLiteral("Customers"));
         const QStringList list = QStringList{QStringLiteral("people"), QStringLiteral("--db"), folder,
                                              QStringLiteral("--kind"), QStringLiteral("customers")} +
                                  c.search;
         Result r = run(list);
-        EXPECT_EQ(r.rc, 1) << test::damageName(c.damage) << ": " << r.out.toStdString();
+        EXPECT_EQ(r.rc, 1) << test::lists::damageName(c.damage) << ": " << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("The customers list could not be read: ")))
-            << test::damageName(c.damage) << ": " << r.err.toStdString();
-        EXPECT_FALSE(r.out.contains(QStringLiteral("Records ="))) << test::damageName(c.damage);
+            << test::lists::damageName(c.damage) << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Records ="))) << test::lists::damageName(c.damage);
         r = run(list + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
-        EXPECT_EQ(r.rc, 1) << test::damageName(c.damage);
+        EXPECT_EQ(r.rc, 1) << test::lists::damageName(c.damage);
         EXPECT_TRUE(r.json()[QStringLiteral("error")].toString().startsWith(QStringLiteral("The customers list could not be read: ")))
-            << test::damageName(c.damage) << ": " << r.out.toStdString();
-        EXPECT_FALSE(r.json().contains(QStringLiteral("count"))) << test::damageName(c.damage);
+            << test::lists::damageName(c.damage) << ": " << r.out.toStdString();
+        EXPECT_FALSE(r.json().contains(QStringLiteral("count"))) << test::lists::damageName(c.damage);
     }
 }

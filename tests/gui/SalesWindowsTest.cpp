@@ -131,15 +131,15 @@ TEST_F(SalesWindows, ADamagedSalesTableIsAnErrorBoxNotAnEmptyList)
     const QString path = dbfile::path(env.dbFolder(), DbFile::Sales);
     const QString clean = env.path(QStringLiteral("clean.mdb"));
     ASSERT_TRUE(QFile::copy(path, clean));
-    const test::Damage damages[] = {test::Damage::ZeroBytes, test::Damage::GarbageRootPage, test::Damage::TextFile,
-                                    test::Damage::GarbageLastLeaf};
-    for (const test::Damage d : damages) {
+    const test::lists::Damage damages[] = {test::lists::Damage::ZeroBytes, test::lists::Damage::GarbageRootPage, test::lists::Damage::TextFile,
+                                    test::lists::Damage::GarbageLastLeaf};
+    for (const test::lists::Damage d : damages) {
         QFile::remove(path);
         ASSERT_TRUE(QFile::copy(clean, path));
-        test::damageFile(path, d, QStringLiteral("Deal"));
+        test::lists::damageFile(path, d, QStringLiteral("Deal"));
         // The customer filter reads the IDs through the name's index: then only the
         // rows of the damaged page fail, when the grid shows them.
-        if (d == test::Damage::GarbageLastLeaf)
+        if (d == test::lists::Damage::GarbageLastLeaf)
             env.settings->save(QStringLiteral("Sales"), QStringLiteral("Sorting"), QStringLiteral(" Order By [ID] Desc"));
         env.prompter.clear();
         QuotesWindow w(*env.ctx);
@@ -154,10 +154,10 @@ TEST_F(SalesWindows, ADamagedSalesTableIsAnErrorBoxNotAnEmptyList)
                     out << box.text;
             return out;
         };
-        ASSERT_EQ(errors().size(), 1) << test::damageName(d) << ": " << env.prompter.messages().join(u'|').toStdString();
-        EXPECT_TRUE(errors()[0].startsWith(QStringLiteral("The sales list could not be read: "))) << test::damageName(d);
-        EXPECT_FALSE(w.list().error().isEmpty()) << test::damageName(d);
-        if (d == test::Damage::GarbageLastLeaf) {
+        ASSERT_EQ(errors().size(), 1) << test::lists::damageName(d) << ": " << env.prompter.messages().join(u'|').toStdString();
+        EXPECT_TRUE(errors()[0].startsWith(QStringLiteral("The sales list could not be read: "))) << test::lists::damageName(d);
+        EXPECT_FALSE(w.list().error().isEmpty()) << test::lists::damageName(d);
+        if (d == test::lists::Damage::GarbageLastLeaf) {
             // Through the name's index the IDs are read whole; the newest rows, on
             // the damaged page, fail as the grid shows them, and that is said too.
             QTest::keyClicks(w.Text1, QStringLiteral("smith"));

@@ -9,7 +9,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-namespace vk::test {
+namespace vk::test::lists {
 
 enum class Damage { ZeroBytes, HalfFile, GarbageHeader, GarbageRootPage, GarbageLastLeaf, TextFile };
 
@@ -66,4 +66,4 @@ inline void damageFile(const QString& path, Damage d, const QString& table = QSt
     }
 }
 
-} // namespace vk::test
+} // namespace vk::test::lists
