@@ -641,8 +641,9 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             if (!folder.isEmpty() && QFileInfo(folder).isDir())
                 recoverFolder(session.ctx, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
         }
+        // Decoding streams its lines (millions of VINs); it reports no procedure errors.
         QTextStream bufferStream(&jsonBuffer);
-        QTextStream& cmdOut = jsonOutput ? bufferStream : out;
+        QTextStream& cmdOut = jsonOutput && command != QLatin1String("decode") ? bufferStream : out;
         auto dispatch = [&]() -> int {
             if (command == QLatin1String("demo-db"))
                 return cmdDemoDb(Args::parse(args, {}), session, cmdOut);
