@@ -170,10 +170,19 @@ bool StartUp::run()
         trace.start();
         trace.setLogFile(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
         trace.applyMode(ErrorTrace::modeFromSettings(m_ctx.settings()));
-        // A failed upgrade throws: the standard handler reports it (the log, or the
-        // error dialog by the "Error Tracking" mode) and the start goes on with the
-        // files as they are; the next start finishes what is left.
-        SchemaUpgrade(m_ctx).checkFields(false);
+        // A failed upgrade is reported (the log, or the error dialog by the "Error
+        // Tracking" mode) and told in a box whatever the mode; the start goes on
+        // with the files as they are and the next start finishes what is left.
+        try {
+            SchemaUpgrade(m_ctx).checkFields(false);
+        } catch (const Error& e) {
+            proc.report(e);
+            m_ctx.prompter().message(QStringLiteral("The databases could not be brought up to date:\r\n") +
+                                         e.description() +
+                                         QStringLiteral("\r\n\r\nThe program goes on with them as they are; the next "
+                                                        "start tries again."),
+                                     QStringLiteral("Upgrade"), MsgIcon::Critical, MsgButtons::Ok);
+        }
     });
     return go;
 }

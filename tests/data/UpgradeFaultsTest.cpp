@@ -267,7 +267,7 @@ TEST(UpgradeFaults, AReadOnlyFolderOrFileFailsOnlyWhenChangesAreNeeded)
 }
 
 // The start-up reports an upgrade that failed (through the standard handler: the
-// dialog or the log) and goes on; the next start finishes it.
+// dialog or the log, and a box in every mode) and goes on; the next start finishes it.
 TEST(UpgradeFaults, TheStartReportsAFailedUpgradeAndTheNextStartFinishesIt)
 {
     for (const char* mode : {"1", "2"}) {
@@ -289,6 +289,11 @@ TEST(UpgradeFaults, TheStartReportsAFailedUpgradeAndTheNextStartFinishesIt)
         } else {
             EXPECT_TRUE(dialogs.empty()) << mode;
         }
+        // Whatever the mode, the user is told in a box.
+        const QStringList boxes = env.prompter.messages();
+        ASSERT_EQ(boxes.size(), 1) << mode;
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The databases could not be brought up to date:"))) << mode;
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("VKPMISC.MDB"))) << boxes[0].toStdString();
         EXPECT_THROW(SchemaUpgrade(*env.ctx).isCurrent(), Error);
 
         writeBytes(prog, sound);

@@ -59,7 +59,11 @@ TEST(StartUp, ReplacementDatabaseIsInstalledOnce)
     EXPECT_EQ(salesFiles, 1);
     EXPECT_FALSE(QFile::exists(archive));
     EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("OrigDBReplaced")), QStringLiteral("YES"));
-    EXPECT_EQ(env.prompter.messages(), QStringList{QStringLiteral("Your new database has been successfully installed!")});
+    // The replacement here is no database, so the upgrade that follows says so.
+    const QStringList messages = env.prompter.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], QStringLiteral("Your new database has been successfully installed!"));
+    EXPECT_TRUE(messages[1].startsWith(QStringLiteral("The databases could not be brought up to date:"))) << messages[1].toStdString();
     EXPECT_TRUE(QDir(env.dbFolder()).exists(QStringLiteral("Credit")));
     EXPECT_TRUE(QDir(env.programFolder()).exists(QStringLiteral("Data")));
 
