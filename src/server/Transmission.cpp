@@ -619,7 +619,19 @@ TransmitResult Transmission::send()
             buildList();
         CertificatePool pool(m_ctx);
         // In Process mode the computer has no Internet access: no server is asked.
-        const bool needBlock = !processMode() && pool.needsBlock();
+        // A pool that cannot be read is reported and not topped up (a block the
+        // server issued could not be kept); the sales still go out.
+        bool needBlock = false;
+        if (!processMode()) {
+            try {
+                needBlock = pool.needsBlock();
+            } catch (const Error& e) {
+                proc.report(e);
+                result.error = QStringLiteral("The certificate pool could not be read: ") + e.description();
+                ui.message(result.error + QStringLiteral("\r\n\r\nNo certificate block is requested until it can be."),
+                           QStringLiteral("Certificate Pool"), MsgIcon::Critical, MsgButtons::Ok);
+            }
+        }
         if (!askInternetAccess(m_ctx))
             return;
         const int selected = dealsSelected();
@@ -690,7 +702,8 @@ TransmitResult Transmission::send()
         result.transId = run.transId;
         result.sent = run.sent;
         result.confirmed = run.confirmed;
-        result.error = run.error;
+        if (!run.error.isEmpty())
+            result.error = run.error;
         result.completed = completed;
     });
     if (!ran && result.error.isEmpty())

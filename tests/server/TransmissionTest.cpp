@@ -444,3 +444,27 @@ TEST_F(TransmissionTest, AConfirmedCancellationThatCannotBeStampedIsStampedByThe
 }
 
 } // namespace
+
+namespace {
+
+// A pool that cannot be read is said and not topped up; the sales still go out and
+// are stamped, and the run does not count as a success.
+TEST_F(TransmissionTest, ADamagedPoolIsReportedAndTheSalesStillGoOut)
+{
+    QFile pool(dbfile::path(env.dbFolder(), DbFile::Pool));
+    ASSERT_TRUE(pool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pool.write("This is a letter, not a database.\n");
+    pool.close();
+    const TransmitResult r = send();
+    EXPECT_EQ(r.confirmed, (std::vector<long long>{1, 2, 3}));
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("The certificate pool could not be read: "))) << r.error.toStdString();
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_TRUE(requestsOf("RequestCertificates").isEmpty());
+    EXPECT_EQ(dealValue(2, "TransID").toLongLong(), 5001);
+    bool told = false;
+    for (const auto& m : env.prompter.records(ScriptedPrompter::Kind::Message))
+        told = told || m.title == QLatin1String("Certificate Pool");
+    EXPECT_TRUE(told);
+}
+
+} // namespace
