@@ -107,7 +107,7 @@ const char* const kUsage =
     "  print --db FOLDER --sale ID --form contract|finance|inspection|coupon|plans|apfc|mepco|spp\n"
     "        --pdf FILE [--copies N]  print a sale's contract (to the printer: certificate, archive copy,\n"
     "                                 finalized) or dealer form into a PDF file; plans without the\n"
-    "                                 editor's plan selection\n"
+    "                                 editor's plan selection; --copies 1 to 99\n"
     "  report --db FOLDER NAME [--from YYYY-MM-DD] [--to YYYY-MM-DD] --pdf FILE\n"
     "                                 run the custom report NAME(.rep) as the Reports window does\n"
     "  invoice --db FOLDER --transid N [--cancel] --pdf FILE   the invoice of a transmitted batch\n"
