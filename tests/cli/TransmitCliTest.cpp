@@ -287,47 +287,77 @@ TEST_F(TransmitCli, AKillAtAnyFlushNeitherLosesNorDoubleConfirmsASale)
 {
     const QString pristine = dir.filePath(QStringLiteral("pristine"));
     test::writeTransmitFolder(pristine);
-    int trials = 0;
-    for (int k = 1; k < 200; ++k) {
-        SCOPED_TRACE(k);
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        for (const QString& name : QDir(pristine).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(QDir(pristine).filePath(name), QDir(folder).filePath(name)));
-        admin.sales = 0;
-        admin.confirmations = 0;
-        server.clearRequests();
-        const QStringList cli = {QStringLiteral("--settings"), dir.filePath(QStringLiteral("settings.ini")),
-                                 QStringLiteral("--today"), QStringLiteral("2026-12-12"), QStringLiteral("--answer"),
-                                 QStringLiteral("Yes"), QStringLiteral("transmit"), QStringLiteral("--db"), folder};
-        QProcess p;
-        p.start(QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                                                      QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                                      QStringLiteral("trace=fdatasync"), QStringLiteral("-e"),
-                                                      QStringLiteral("inject=fdatasync:signal=KILL:when=%1").arg(k),
-                                                      QStringLiteral(VK_CLI)} +
-                                              cli);
-        ASSERT_TRUE(p.waitForStarted());
-        ASSERT_TRUE(p.waitForFinished(60000));
-        const Result again = transmit();
-        EXPECT_EQ(again.rc, 0) << again.err.toStdString();
-        QMap<QByteArray, int> yes;
-        for (const auto& r : server.requests())
-            if (r.envelopeMethod() == "SaleConfirmation")
-                ++yes[r.element("AgreementNO")];
-        for (const QByteArray& agreement : {QByteArray("000101"), QByteArray("000102"), QByteArray("000103")})
-            EXPECT_EQ(yes.value(agreement), 1) << agreement.toStdString();
-        for (long long id : {1, 2, 3})
-            EXPECT_GT(deal(id, "TransID").toLongLong(), 0);
-        Database db(dbfile::path(folder, DbFile::Sales));
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Confirmed.jnl"))));
-        ++trials;
-        if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            break;  // the run got past its last flush
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancellations" : "sales");
+        // Sales 1 to 3 go out as sales; sale 4, reported, as a cancellation.
+        const QStringList ids = cancel ? QStringList{QStringLiteral("4")} : QStringList{};
+        const std::vector<QByteArray> agreements =
+            cancel ? std::vector<QByteArray>{"000090"} : std::vector<QByteArray>{"000101", "000102", "000103"};
+        auto done = [&](long long id) {
+            return cancel ? deal(id, "Cancelled").toInt() == -1 && deal(id, "CTransID").toLongLong() > 0
+                          : deal(id, "TransID").toLongLong() > 0;
+        };
+        const std::vector<long long> records = cancel ? std::vector<long long>{4} : std::vector<long long>{1, 2, 3};
+        int trials = 0;
+        for (int k = 1; k < 200; ++k) {
+            SCOPED_TRACE(k);
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            for (const QString& name : QDir(pristine).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(QDir(pristine).filePath(name), QDir(folder).filePath(name)));
+            if (cancel) {
+                Database db(dbfile::path(folder, DbFile::Sales));
+                db.exec(QStringLiteral("UPDATE [Deal] SET [Cancellation Reason] = 'CUSTOMER REQUEST' WHERE [ID] = 4"));
+            }
+            admin.sales = 0;
+            admin.confirmations = 0;
+            server.clearRequests();
+            QStringList cli = {QStringLiteral("--settings"), dir.filePath(QStringLiteral("settings.ini")),
+                               QStringLiteral("--today"), QStringLiteral("2026-12-12"), QStringLiteral("--answer"),
+                               QStringLiteral("Yes"), QStringLiteral("transmit"), QStringLiteral("--db"), folder};
+            if (cancel)
+                cli << QStringLiteral("--cancel") << QStringLiteral("--select") << QStringLiteral("4");
+            QProcess p;
+            p.start(QStringLiteral("strace"),
+                    QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                QStringLiteral("-e"), QStringLiteral("trace=fdatasync"), QStringLiteral("-e"),
+                                QStringLiteral("inject=fdatasync:signal=KILL:when=%1").arg(k), QStringLiteral(VK_CLI)} +
+                        cli);
+            ASSERT_TRUE(p.waitForStarted());
+            ASSERT_TRUE(p.waitForFinished(60000));
+            // The next run: the journal's records are stamped first; what is still
+            // to be sent is ticked again (a cancellation is ticked by hand).
+            const bool journaled = QFile::exists(QDir(folder).filePath(QStringLiteral("Confirmed.jnl")));
+            QStringList more;
+            if (cancel) {
+                more << QStringLiteral("--cancel");
+                if (!journaled && !done(4))
+                    more << QStringLiteral("--select") << QStringLiteral("4");
+            }
+            const Result again = transmit(more);
+            // With nothing ticked a cancellation run ends at its reason check, after
+            // the journal was stamped; a run that sends must succeed.
+            if (!cancel || more.contains(QStringLiteral("--select"))) {
+                EXPECT_EQ(again.rc, 0) << again.err.toStdString();
+            }
+            QMap<QByteArray, int> yes;
+            for (const auto& r : server.requests())
+                if (r.envelopeMethod() == "SaleConfirmation")
+                    ++yes[r.element("AgreementNO")];
+            for (const QByteArray& agreement : agreements)
+                EXPECT_EQ(yes.value(agreement), 1) << agreement.toStdString();
+            for (long long id : records)
+                EXPECT_TRUE(done(id)) << id;
+            Database db(dbfile::path(folder, DbFile::Sales));
+            EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("Confirmed.jnl"))));
+            ++trials;
+            if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                break;  // the run got past its last flush
+        }
+        EXPECT_GT(trials, cancel ? 2 : 5);
+        std::printf("[          ] %s: %d kill points\n", cancel ? "cancellations" : "sales", trials - 1);
     }
-    EXPECT_GT(trials, 5);
-    std::printf("[          ] %d kill points\n", trials - 1);
 }
 
 } // namespace
