@@ -212,6 +212,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     QSqlQuery q = exec(sql, params);
     if (q.next())
         return q.value(0);
+    endOfRows(q, sql);
     return {};
 }
 
@@ -221,7 +222,16 @@ std::vector<QSqlRecord> Database::rows(const QString& sql, const QVariantList& p
     std::vector<QSqlRecord> out;
     while (q.next())
         out.push_back(q.record());
+    endOfRows(q, sql);
     return out;
+}
+
+void Database::endOfRows(const QSqlQuery& q, const QString& sql) const
+{
+    // next() is false at the end and on a page that cannot be read; only the error
+    // tells them apart, and a list cut short must not pass for a whole one.
+    if (q.lastError().type() != QSqlError::NoError)
+        fail(sql, q.lastError());
 }
 
 long long Database::lastInsertId()

@@ -39,8 +39,11 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
-    // All rows of a query.
+    // All rows of a query; throws when a row cannot be read (a damaged page).
     std::vector<QSqlRecord> rows(const QString& sql, const QVariantList& params = {});
+    // After a loop over next(): throws when it ended on an error rather than at the
+    // end of the rows.
+    void endOfRows(const QSqlQuery& q, const QString& sql) const;
     // Prepares a statement to run many times with different values.
     QSqlQuery prepare(const QString& sql);
     void execPrepared(QSqlQuery& q, const QVariantList& params);

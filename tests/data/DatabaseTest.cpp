@@ -86,3 +86,36 @@ TEST(Database, WritesRollBackUnlessCommittedAndBindEveryValue)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM [T]")).toInt(), 2);
     EXPECT_THROW(db.exec(QStringLiteral("SELECT [Nope] FROM [T]")), Error);
 }
+
+// A damaged page met in the middle of a read ends the loop over the rows like
+// their end would: rows() and scalar() tell the two apart and throw.
+TEST(Database, ARowThatCannotBeReadIsAnErrorNotTheEndOfTheRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.mdb"));
+    qint64 pageSize = 0, pages = 0;
+    {
+        vk::Database db(path, vk::Database::Open::Create);
+        db.exec(QStringLiteral("CREATE TABLE [T] ([ID] INTEGER PRIMARY KEY, [Text] TEXT)"));
+        vk::Database::Transaction tx(db);
+        QSqlQuery q = db.prepare(QStringLiteral("INSERT INTO [T] ([Text]) VALUES (?)"));
+        for (int i = 0; i < 2000; ++i)
+            db.execPrepared(q, {QString(200, QLatin1Char('A' + i % 26))});
+        q = QSqlQuery();
+        tx.commit();
+        pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        pages = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        ASSERT_EQ(db.rows(QStringLiteral("SELECT * FROM [T]")).size(), 2000u);
+    }
+    ASSERT_GT(pages, 20);
+    // The last leaf of the table: the first rows still read, the last do not.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((pages - 1) * pageSize));
+    ASSERT_EQ(f.write(QByteArray(pageSize, '\xA5')), pageSize);
+    f.close();
+    vk::Database db(path);
+    EXPECT_THROW(db.rows(QStringLiteral("SELECT * FROM [T] ORDER BY [ID]")), vk::Error);
+    EXPECT_THROW(db.scalar(QStringLiteral("SELECT [ID] FROM [T] WHERE [Text] = 'no such text'")), vk::Error);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT [Text] FROM [T] WHERE [ID] = 1")).toString(), QString(200, QLatin1Char('A')));
+}
