@@ -436,3 +436,28 @@ TEST(DatabaseFileModes, NewFilesAreSecretAndChangedFilesKeepTheirMode)
     expected.sort();
     EXPECT_EQ(after, expected);
 }
+
+// Another copy holds the write lock of the sales database past the busy time-out:
+// the upgrade says so and fails; once the lock is gone the next run finishes it.
+TEST(UpgradeFaults, AnotherCopyHoldingTheLockFailsTheUpgradeWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    buildOldFolder(folder, 20);
+    const QString settings = dir.filePath(QStringLiteral("s.ini"));
+    qputenv("VELKORA_BUSY_TIMEOUT", "200");
+    ChildRun r;
+    {
+        Database other(dbfile::path(folder, DbFile::Sales));
+        Database::Transaction lock(other);
+        r = runCli(settings, {QStringLiteral("upgrade"), QStringLiteral("--db"), folder});
+    }
+    EXPECT_EQ(r.code, 1) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("in use by another copy"))) << r.err.toStdString();
+    const ChildRun again = runCli(settings, {QStringLiteral("upgrade"), QStringLiteral("--db"), folder});
+    qunsetenv("VELKORA_BUSY_TIMEOUT");
+    EXPECT_EQ(again.code, 0) << again.err.toStdString();
+    TestEnv env;
+    env.ctx->dbFolder = folder;
+    EXPECT_TRUE(SchemaUpgrade(*env.ctx).isCurrent());
+}
