@@ -140,7 +140,7 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_name);
 }
 
-void Database::fail(const QString& what, const QSqlError& e) const
+Error databaseError(const QSqlError& e, const QString& what, const QString& fileName)
 {
     const QString native = e.nativeErrorCode();
     long number = err::Database;
@@ -163,8 +163,14 @@ void Database::fail(const QString& what, const QSqlError& e) const
         text = QStringLiteral("The database file is read-only, so nothing can be written to it.");
     else if (number == err::DiskFull)
         text = QStringLiteral("The disk is full, so nothing more can be written to the database.");
-    throw Error(number, QStringLiteral("%1 (%2: %3)").arg(text, what, QFileInfo(m_path).fileName()),
-                QStringLiteral("Database"), Error::Category::Database);
+    if (!what.isEmpty() || !fileName.isEmpty())
+        text = QStringLiteral("%1 (%2: %3)").arg(text, what, fileName);
+    return Error(number, text, QStringLiteral("Database"), Error::Category::Database);
+}
+
+void Database::fail(const QString& what, const QSqlError& e) const
+{
+    throw databaseError(e, what, QFileInfo(m_path).fileName());
 }
 
 QVariant Database::toDb(const QVariant& v)

@@ -77,6 +77,11 @@ private:
     QSqlDatabase m_db;
 };
 
+// The program's error for a database engine's: busy, damaged, not a database,
+// read-only and full disk get their own numbers and plain words; what and the file
+// name follow in brackets when given.
+Error databaseError(const QSqlError& e, const QString& what = QString(), const QString& fileName = QString());
+
 // Registers the functions and collations the stored queries use on a connection:
 // Val, and a LIKE that takes "*" and "?" as wild cards and ignores letter case
 // (also for non-ASCII letters).

@@ -4,6 +4,7 @@
 #include "settings/SettingsStore.h"
 
 #include "common/Error.h"
+#include "data/Database.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -60,18 +61,8 @@ QString safeOrderClause(const QString& stored, const QStringList& fields, const 
 void checkFetched(const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();
-    if (!e.isValid())
-        return;
-    const QString native = e.nativeErrorCode();
-    long number = err::Database;
-    if (native == QLatin1String("5") || native == QLatin1String("6"))
-        number = err::DatabaseBusy;
-    else if (native == QLatin1String("11"))
-        number = err::Corrupt;
-    else if (native == QLatin1String("26"))
-        number = err::NotADatabase;
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    throw Error(number, text, QStringLiteral("Database"), Error::Category::Database);
+    if (e.isValid())
+        throw databaseError(e);
 }
 
 QString failureText(const QString& description)
