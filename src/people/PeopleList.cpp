@@ -225,25 +225,17 @@ bool PeopleList::load()
         return false;
     }
     buildList();
-    return m_error.isEmpty();
+    return m_error.text().isEmpty();
 }
 
 void PeopleList::setError(const QString& text)
 {
-    if (m_error == text)
-        return;
-    m_error = text;
-    // The same failure found again by the next rebuild was said already.
-    m_errorShown = text.isEmpty() || text == m_lastShown;
+    m_error.set(text);
 }
 
 QString PeopleList::takeNewError()
 {
-    if (m_errorShown)
-        return {};
-    m_errorShown = true;
-    m_lastShown = m_error;
-    return m_error;
+    return m_error.takeNew();
 }
 
 void PeopleList::activate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PersonEditor.h"
+#include "sales/ListSort.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,11 +57,11 @@ public:
     bool load();
     // Why the list could not be read completely (its query, or a page of its rows);
     // "" while it is whole. A list with an error is never shown as complete.
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_error.text(); }
     // The error once, for the window's error box; "" when there is nothing new (the
     // same failure found again by the next rebuild is not new).
     QString takeNewError();
-    bool hasNewError() const { return !m_errorShown; }
+    bool hasNewError() const { return m_error.hasNew(); }
     // Activation: the record of the setting "LastRecord" becomes current.
     void activate();
 
@@ -121,9 +122,7 @@ private:
     std::vector<long long> m_ids;
     std::unordered_map<long long, std::vector<QVariant>> m_rows;
     std::unordered_set<size_t> m_failedPages;  // not read again until the list is rebuilt
-    QString m_error;
-    bool m_errorShown = true;
-    QString m_lastShown;
+    listsort::ListError m_error;
     int m_current = -1;
 };
 

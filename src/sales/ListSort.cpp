@@ -58,6 +58,23 @@ QString safeOrderClause(const QString& stored, const QStringList& fields, const 
     return fallback;
 }
 
+void ListError::set(const QString& text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    m_shown = text.isEmpty() || text == m_lastShown;
+}
+
+QString ListError::takeNew()
+{
+    if (m_shown)
+        return {};
+    m_shown = true;
+    m_lastShown = m_text;
+    return m_text;
+}
+
 void checkFetched(const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();

@@ -32,6 +32,22 @@ QString recordSort(AppContext& ctx, const QString& field, const QString& saveKey
 // clause can never change what the list's query does.
 QString safeOrderClause(const QString& stored, const QStringList& fields, const QString& fallback);
 
+// A list's read failure and whether the user was told: the same failure found
+// again by the next rebuild is not said twice.
+class ListError {
+public:
+    const QString& text() const { return m_text; }
+    void set(const QString& text);
+    bool hasNew() const { return !m_shown; }
+    // The failure not yet said (and now counted as said); empty when there is none.
+    QString takeNew();
+
+private:
+    QString m_text;
+    bool m_shown = true;
+    QString m_lastShown;
+};
+
 // After a list's rows were read to their end: an Error when the reading stopped on a
 // failure (a damaged page of the file, a lost lock) rather than at the last row, so
 // that a list cut short is never shown as complete.

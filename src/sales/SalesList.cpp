@@ -134,25 +134,17 @@ bool SalesList::load()
         return false;
     }
     buildList();
-    return m_error.isEmpty();
+    return m_error.text().isEmpty();
 }
 
 void SalesList::setError(const QString& text)
 {
-    if (m_error == text)
-        return;
-    m_error = text;
-    // The same failure found again by the next rebuild was said already.
-    m_errorShown = text.isEmpty() || text == m_lastShown;
+    m_error.set(text);
 }
 
 QString SalesList::takeNewError()
 {
-    if (m_errorShown)
-        return {};
-    m_errorShown = true;
-    m_lastShown = m_error;
-    return m_error;
+    return m_error.takeNew();
 }
 
 void SalesList::activate()
@@ -260,7 +252,7 @@ void SalesList::buildList()
         m_where = where.isEmpty() ? QString() : QStringLiteral(" Where ") + where.join(QStringLiteral(" and "));
         runQuery();
     });
-    if (!built && m_error.isEmpty())
+    if (!built && m_error.text().isEmpty())
         setError(QStringLiteral("The sales list could not be built."));
 }
 

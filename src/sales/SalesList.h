@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ListSort.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -46,12 +48,12 @@ public:
     // Why the list could not be read completely: its query failed, or a page of its
     // rows (value()) could not be read; "" while it is whole. A list with an error is
     // never complete, however many rows it shows.
-    const QString& error() const { return m_error; }
+    const QString& error() const { return m_error.text(); }
     // The error once: what the window shows in its error box after a rebuild or a
     // page that could not be read; "" when there is nothing new (the same failure
     // found again by the next rebuild is not new).
     QString takeNewError();
-    bool hasNewError() const { return !m_errorShown; }
+    bool hasNewError() const { return m_error.hasNew(); }
     // Activation: the sale of the setting "LastRecord" becomes current.
     void activate();
 
@@ -143,9 +145,7 @@ private:
     std::vector<long long> m_ids;
     std::unordered_map<long long, Row> m_rows;
     std::unordered_set<size_t> m_failedPages;  // not read again until the list is rebuilt
-    QString m_error;
-    bool m_errorShown = true;
-    QString m_lastShown;
+    listsort::ListError m_error;
     int m_current = -1;
     bool m_finalizeEnabled = true;
     QString m_finalizeCaption = QStringLiteral("Mark as Finalized");
