@@ -1,6 +1,6 @@
 #include "StagedRestore.h"
 
-#include "DurableFile.h"
+#include "data/DurableFile.h"
 #include "StagingFolder.h"
 #include "data/Database.h"
 #include "data/DatabaseSnapshot.h"

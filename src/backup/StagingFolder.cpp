@@ -1,6 +1,6 @@
 #include "StagingFolder.h"
 
-#include "DurableFile.h"
+#include "data/DurableFile.h"
 #include "common/Error.h"
 #include "data/FileModes.h"
 

@@ -1,6 +1,6 @@
 #include "ZipArchive.h"
 
-#include "DurableFile.h"
+#include "data/DurableFile.h"
 #include "StagingFolder.h"
 #include "common/Error.h"
 

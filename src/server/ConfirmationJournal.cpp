@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "data/Database.h"
+#include "data/DurableFile.h"
 #include "data/FileModes.h"
 #include "data/Schema.h"
 #include "trace/Procedure.h"
@@ -12,55 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vk::server {
 
 namespace {
 
 const QString kModule = QStringLiteral("frmTrans");
-
-[[noreturn]] void fail(const QString& what, const QString& path, int error)
-{
-    throw Error(error == ENOSPC ? err::DiskFull : err::FileAccess,
-                QStringLiteral("Could not %1 the confirmation journal '%2': %3")
-                    .arg(what, path, QString::fromLocal8Bit(std::strerror(error))),
-                QString(), Error::Category::File);
-}
-
-void writeAll(int fd, const QByteArray& data, const QString& path)
-{
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            fail(QStringLiteral("write"), path, e);
-        }
-        p += n;
-        left -= n;
-    }
-}
-
-// A new or renamed directory entry survives a crash only once its folder is flushed.
-void syncFolder(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("open the folder of"), path, errno);
-    const int rc = ::fsync(fd);
-    const int e = errno;
-    ::close(fd);
-    if (rc != 0)
-        fail(QStringLiteral("flush the folder of"), path, e);
-}
 
 QByteArray line(const ConfirmedRecord& r)
 {
@@ -87,31 +45,6 @@ bool parse(const QByteArray& text, ConfirmedRecord& r)
     return okId && okTrans && r.id > 0 && r.transId > 0 && r.date.isValid();
 }
 
-// Writes the file's new content under a temporary name, flushes it and puts it in place.
-void replace(const QString& path, const QByteArray& content)
-{
-    const QString temp = path + QStringLiteral(".new");
-    const QByteArray name = QFile::encodeName(temp);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          static_cast<mode_t>(filemode::secretMode(QFileInfo(path).absolutePath())));
-    if (fd < 0)
-        fail(QStringLiteral("create"), temp, errno);
-    writeAll(fd, content, temp);
-    if (::fdatasync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(name.constData());
-        fail(QStringLiteral("flush"), temp, e);
-    }
-    ::close(fd);
-    if (::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int e = errno;
-        ::unlink(name.constData());
-        fail(QStringLiteral("replace"), path, e);
-    }
-    syncFolder(path);
-}
-
 } // namespace
 
 ConfirmationJournal::ConfirmationJournal(const QString& dbFolder)
@@ -127,21 +60,7 @@ const QString& ConfirmationJournal::fileName()
 
 void ConfirmationJournal::append(const ConfirmedRecord& r)
 {
-    const QByteArray name = QFile::encodeName(m_path);
-    const bool existed = QFileInfo::exists(m_path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                          static_cast<mode_t>(filemode::secretMode(QFileInfo(m_path).absolutePath())));
-    if (fd < 0)
-        fail(QStringLiteral("open"), m_path, errno);
-    writeAll(fd, line(r), m_path);
-    if (::fdatasync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        fail(QStringLiteral("flush"), m_path, e);
-    }
-    ::close(fd);
-    if (!existed)
-        syncFolder(m_path);
+    durable::append(m_path, line(r), filemode::secretMode(QFileInfo(m_path).absolutePath()));
 }
 
 std::vector<ConfirmedRecord> ConfirmationJournal::records() const
@@ -175,15 +94,14 @@ void ConfirmationJournal::drop(const std::vector<ConfirmedRecord>& done)
         if (std::find(done.begin(), done.end(), r) == done.end())
             keep.push_back(r);
     if (keep.empty()) {
-        if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
-            fail(QStringLiteral("remove"), m_path, errno);
-        syncFolder(m_path);
+        durable::removeFile(m_path);
         return;
     }
     QByteArray content;
     for (const ConfirmedRecord& r : keep)
         content += line(r);
-    replace(m_path, content);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    durable::replaceFile(m_path, content, filemode::secretMode(folder), folder);
 }
 
 JournalReplay replayConfirmations(AppContext& ctx)

@@ -7,7 +7,7 @@
 // power failure) afterwards finds either the old state or the new one, never a
 // file that is half written. Each throws vk::Error (err::FileAccess, err::DiskFull)
 // naming the file when the system refuses.
-namespace vk::backup::durable {
+namespace vk::durable {
 
 // Flushes a file's content (and size) to the disk.
 void syncFile(const QString& path);
@@ -27,10 +27,14 @@ void copyFile(const QString& from, const QString& to, unsigned mode);
 // the new content is at to after a crash.
 void copyOver(const QString& from, const QString& to, unsigned mode, const QString& tempFolder);
 
+// Appends bytes to a file (created with the given mode when missing) and flushes
+// them (fdatasync) before returning; a new file's folder is synced too.
+void append(const QString& path, const QByteArray& bytes, unsigned mode);
+
 // Removes a file (a missing file is no error) and syncs its folder.
 void removeFile(const QString& path);
 
 // Renames within one disk and syncs the folders of both names.
 void rename(const QString& from, const QString& to);
 
-} // namespace vk::backup::durable
+} // namespace vk::durable

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vk::backup::durable {
+namespace vk::durable {
 
 namespace {
 
@@ -24,7 +24,7 @@ QAtomicInteger<quint32> g_temp;
     throw Error(error == ENOSPC || error == EDQUOT ? err::DiskFull : err::FileAccess,
                 QStringLiteral("Could not %1 '%2': %3")
                     .arg(what, QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))),
-                QStringLiteral("Backup"), Error::Category::File);
+                QString(), Error::Category::File);
 }
 
 // Closes a descriptor on every way out.
@@ -184,6 +184,21 @@ void copyOver(const QString& from, const QString& to, unsigned mode, const QStri
         syncFolder(tempFolder);
 }
 
+void append(const QString& path, const QByteArray& bytes, unsigned mode)
+{
+    const bool existed = QFileInfo::exists(path);
+    Fd f{::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode))};
+    if (f.fd < 0)
+        fail(QStringLiteral("open"), path, errno);
+    writeAll(f.fd, bytes.constData(), bytes.size(), path);
+    if (::fdatasync(f.fd) != 0)
+        fail(QStringLiteral("write"), path, errno);
+    if (::close(f.release()) != 0)
+        fail(QStringLiteral("write"), path, errno);
+    if (!existed)
+        syncFolder(folderOf(path));
+}
+
 void removeFile(const QString& path)
 {
     if (::unlink(QFile::encodeName(path).constData()) != 0) {
@@ -203,4 +218,4 @@ void rename(const QString& from, const QString& to)
         syncFolder(folderOf(from));
 }
 
-} // namespace vk::backup::durable
+} // namespace vk::durable
