@@ -2,6 +2,7 @@
 
 #include "common/AppContext.h"
 #include "common/Prompter.h"
+#include "gui/ColumnFit.h"
 #include "gui/TypingFilter.h"
 
 #include <QCloseEvent>
@@ -120,13 +121,8 @@ PeopleListWindow::PeopleListWindow(AppContext& ctx, PersonKind kind, QWidget* pa
     SSDBGrid1->setAlternatingRowColors(true);
     SSDBGrid1->horizontalHeader()->setSectionsClickable(true);
     SSDBGrid1->horizontalHeader()->setHighlightSections(false);
-    SSDBGrid1->horizontalHeader()->setStretchLastSection(true);
-    const int charWidth = SSDBGrid1->fontMetrics().averageCharWidth();
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const QString field = m_list.columns()[static_cast<size_t>(c)].field;
-        const int chars = c == 0 ? 7 : field == QLatin1String("State") ? 6 : !m_list.columns()[static_cast<size_t>(c)].mask.isEmpty() ? 16 : 26;
-        SSDBGrid1->setColumnWidth(c, chars * charWidth + 16);
-    }
+    // Columns as wide as their texts; the name (the second column) gets the rest.
+    fitColumnsToContents(SSDBGrid1, 1);
 
     auto* hint = new QLabel(m_list.hint());
     hint->setObjectName(QStringLiteral("labHint"));

@@ -4,6 +4,7 @@
 #include "PersonForm.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
+#include "gui/ColumnFit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -58,10 +59,8 @@ RepresentativesWindow::RepresentativesWindow(AppContext& ctx, QWidget* parent)
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->setAlternatingRowColors(true);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    const int cw = m_grid->fontMetrics().averageCharWidth();
-    for (int c = 0; c < 4; ++c)
-        m_grid->setColumnWidth(c, (c == 0 ? 7 : 24) * cw + 16);
+    // Columns as wide as their texts; the last name gets the rest.
+    fitColumnsToContents(m_grid, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);

@@ -4,6 +4,7 @@
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "common/WindowHost.h"
+#include "gui/ColumnFit.h"
 #include "gui/TypingFilter.h"
 #include "rating/ui/AddOnsWindow.h"
 #include "rating/ui/ClassesWindow.h"
@@ -98,7 +99,8 @@ ConditionsWindow::ConditionsWindow(AppContext& ctx, QWidget* parent) : QDialog(p
     dbgConditions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     dbgConditions->verticalHeader()->setVisible(false);
     dbgConditions->verticalHeader()->setDefaultSectionSize(22);
-    dbgConditions->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    // The formula column is as wide as the longest formula and gets the room left over.
+    fitColumnsToContents(dbgConditions, 4);
 
     // The formula frame.
     fraFormula = new QGroupBox(QStringLiteral("Condition Formula"));
@@ -307,8 +309,7 @@ void ConditionsWindow::fillGrid()
             dbgConditions->setItem(r, col, item);
         }
     }
-    dbgConditions->resizeColumnsToContents();
-    dbgConditions->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    fitColumnsToContents(dbgConditions, 4);
     if (m_editor.current() >= 0)
         dbgConditions->setCurrentCell(m_editor.current(), 0);
     labGrid->setText(m_editor.caption());

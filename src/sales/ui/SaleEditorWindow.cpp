@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
+#include "gui/ColumnFit.h"
 #include "gui/TypingFilter.h"
 #include "print/PrintMenu.h"
 #include "print/ui/FormsWindow.h"
@@ -581,6 +582,7 @@ QWidget* SaleEditorWindow::buildWarranties()
                                 QStringLiteral("Cost")});
     m_addOns = grid("dbgAddOns", {QStringLiteral("Selected"), QStringLiteral("Description"), QStringLiteral("Retail"),
                                   QStringLiteral("Cost"), QStringLiteral("NC")});
+    fitColumnsToContents(m_plans, 2);  // the plan's caption gets the room
     m_planModel = static_cast<QStandardItemModel*>(m_plans->model());
     m_addOnModel = static_cast<QStandardItemModel*>(m_addOns->model());
     m_plans->installEventFilter(this);

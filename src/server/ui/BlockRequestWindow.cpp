@@ -148,6 +148,7 @@ void BlockRequestWindow::build()
 {
     labNote->setObjectName(QStringLiteral("labNote"));
     labNote->setText(noteText());
+    labNote->setWordWrap(true);
     labNote->setAlignment(Qt::AlignCenter);
 
     Image1->setObjectName(QStringLiteral("Image1"));

@@ -396,8 +396,10 @@ HostCommunicationWindow::HostCommunicationWindow(AppContext& ctx, QWidget* paren
     };
     m_trans.load();
     for (int c = 0; c < TransColumnCount; ++c) {
-        dbgQuotesSplit->setColumnWidth(c, twipsToPixels(kDesignedTwips[c]));
-        dbgQuotes->setColumnWidth(c, twipsToPixels(kDesignedTwips[c]));
+        // Never narrower than the column's heading.
+        const int width = std::max(twipsToPixels(kDesignedTwips[c]), dbgQuotes->horizontalHeader()->sectionSizeHint(c));
+        dbgQuotesSplit->setColumnWidth(c, width);
+        dbgQuotes->setColumnWidth(c, width);
     }
     showCaptions();
     applySplit();

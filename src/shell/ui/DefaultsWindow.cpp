@@ -55,8 +55,8 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
 
     cboAccess = new QComboBox;
     cboAccess->addItems(DefaultSettings::accessTypes());
-    cboAccess->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboAccess->setMinimumContentsLength(24);
+    // The access types are read whole: the box is as wide as the longest.
+    cboAccess->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     txtSales = new QLineEdit;
     txtSales->setMaximumWidth(60);
     combo2 = new QComboBox;
@@ -73,6 +73,7 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     serverForm->addRow(QStringLiteral("Default Invoice Print Location"), combo2);
 
     cboGroup = new QComboBox;
+    cboGroup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     txtTax = new QLineEdit;
     cmdPricing = new QPushButton(QStringLiteral("&Warranty Pricing Structure"));
     auto* warranty = new QGroupBox(QStringLiteral("Warranty Defaults"));
@@ -116,12 +117,13 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     cmdConditions = new QPushButton(QStringLiteral("&Warranty Conditions Editor"));
 
     auto* grid = new QGridLayout;
+    // The server frame has a row of its own: its access types are long.
     grid->addWidget(bar, 0, 0);
-    grid->addWidget(server, 0, 1);
-    grid->addWidget(warranty, 1, 0);
-    grid->addWidget(vin, 1, 1);
+    grid->addWidget(warranty, 0, 1);
+    grid->addWidget(server, 1, 0, 1, 2);
     grid->addWidget(path, 2, 0, 1, 2);
-    grid->addWidget(support, 3, 0, 1, 2);
+    grid->addWidget(vin, 3, 0);
+    grid->addWidget(support, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdResetMessages);
     buttons->addWidget(cmdVerify);

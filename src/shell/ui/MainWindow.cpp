@@ -45,6 +45,7 @@
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBox>
 #include <QVBoxLayout>
@@ -52,6 +53,9 @@
 namespace vk {
 
 namespace {
+
+// What a large-icon cell leaves of the bar's width: the list's spacing and its scroll bar.
+constexpr int kBarCellReserve = 22;
 
 // frmMain: the gray background with the advertisement panel.
 QWidget* makeBackground(const QString& programFolder)
@@ -176,7 +180,8 @@ void MainWindow::setBarAlign(int align)
 
 void MainWindow::setBarWidth(int twips)
 {
-    const int px = twipsToPixels(twips);
+    m_barTwips = twips;
+    const int px = std::max(twipsToPixels(twips), minimumBarWidth());
     m_dock->setFixedWidth(px);
     m_panels[0]->setFixedWidth(px);
     layoutStatusBar();
@@ -185,7 +190,23 @@ void MainWindow::setBarWidth(int twips)
 
 int MainWindow::barWidthTwips() const
 {
-    return pixelsToTwips(m_dock->width());
+    return m_barTwips;
+}
+
+int MainWindow::minimumBarWidth() const
+{
+    // Captions wrap at their blanks, so the bar is as wide as the longest word of any
+    // caption, with the cell's text margins and the room kept for the scroll bar.
+    int widest = 0;
+    for (int i = 0; i < m_bar->count(); ++i) {
+        const auto* list = qobject_cast<const QListWidget*>(m_bar->widget(i));
+        const QFontMetrics fm(list->font());
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        for (int r = 0; r < list->count(); ++r)
+            for (const QString& word : list->item(r)->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                widest = std::max(widest, fm.horizontalAdvance(word) + margins);
+    }
+    return widest + kBarCellReserve;
 }
 
 void MainWindow::setIconSize(int setting)
@@ -199,7 +220,7 @@ void MainWindow::setIconSize(int setting)
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(false);
         // Large icons sit centred above their caption in cells as wide as the bar.
-        const QSize cell = setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - 22), size + 64);
+        const QSize cell = setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - kBarCellReserve), size + 64);
         list->setGridSize(cell);
         for (int r = 0; r < list->count(); ++r) {
             QListWidgetItem* it = list->item(r);
@@ -249,7 +270,8 @@ void MainWindow::rebuildMenu()
         });
         m_bar->addItem(list, g.caption);
     }
-    setIconSize(m_iconSetting);
+    // The captions may need a wider bar than the chosen width.
+    setBarWidth(m_barTwips);
 }
 
 void MainWindow::play(const QString& file)

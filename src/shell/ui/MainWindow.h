@@ -37,11 +37,14 @@ public:
     int twipsToPixels(int twips) const;
     int pixelsToTwips(int pixels) const;
 
-    // Navigation bar: its side (3 left, 4 right), width in twips, icon size.
+    // Navigation bar: its side (3 left, 4 right), width in twips (never narrower than
+    // its captions need), icon size.
     void setBarAlign(int align);
     int barAlign() const { return m_barAlign; }
     void setBarWidth(int twips);
-    int barWidthTwips() const;
+    int barWidthTwips() const;  // the chosen width
+    // The narrowest bar that shows every caption's longest word whole.
+    int minimumBarWidth() const;
     void setIconSize(int setting);
     void rebuildMenu();
 
@@ -92,6 +95,7 @@ private:
     QLabel* m_panels[4];
     QTimer* m_clock;
     int m_barAlign = 3;
+    int m_barTwips = 1500;
     int m_iconSetting = 0;
     QMdiSubWindow* m_background = nullptr;
     QSoundEffect* m_sound = nullptr;
