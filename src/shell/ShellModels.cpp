@@ -7,6 +7,7 @@
 #include "data/ProgramData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "settings/SettingKeys.h"
 #include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
 #include "trace/Procedure.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QUrl>
 
 namespace vk {
 
@@ -104,6 +106,7 @@ void ControlPanel::load()
     errorTracking = m_ctx.settings().readInt(S, QStringLiteral("Error Tracking"));
     for (size_t i = 0; i < addresses.size(); ++i)
         addresses[i] = m_ctx.settings().read(O, QLatin1String(addressKeys()[i]));
+    serviceHost = m_ctx.settings().read(O, QStringLiteral("Service Host")).trimmed();
     ProgramData(m_ctx).getWarrantyGroups();
 }
 
@@ -127,8 +130,28 @@ void ControlPanel::save()
         tx.commit();
     });
     m_ctx.settings().save(S, QStringLiteral("Error Tracking"), errorTracking);
+    m_ctx.settings().save(O, QStringLiteral("Service Host"), serviceHost.trimmed());
     for (size_t i = 0; i < addresses.size(); ++i)
         m_ctx.settings().save(O, QLatin1String(addressKeys()[i]), addresses[i]);
+}
+
+bool ControlPanel::validServiceHost(const QString& host)
+{
+    const QString h = host.trimmed();
+    if (h.isEmpty())
+        return false;
+    const QUrl url(QStringLiteral("http://") + h + QLatin1Char('/'), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty() && url.path() == QLatin1String("/") && url.userInfo().isEmpty() &&
+           !url.hasQuery() && !url.hasFragment() && url.authority().compare(h, Qt::CaseInsensitive) == 0;
+}
+
+QString ControlPanel::hostAddress(size_t i, const QString& host) const
+{
+    // The default of an address key is the service host's address of its page.
+    const QString fallback = settings::defaultFor(O, QLatin1String(addressKeys()[i]), m_ctx.programFolder);
+    if (!fallback.startsWith(QLatin1String(settings::ServicePath)))
+        return QString();
+    return QStringLiteral("http://") + host.trimmed() + fallback.mid(1);
 }
 
 bool ControlPanel::resetGroups()

@@ -41,8 +41,13 @@ public:
     // Load: reads the options row (adding an empty one when there is none), the
     // settings, and brings the warranty groups up to date.
     void load();
-    // Close: writes the options row, "Error Tracking" and the six addresses.
+    // Close: writes the options row, "Error Tracking", the service host and the six
+    // addresses.
     void save();
+    // A service host is a host name or address with an optional ":port", nothing else.
+    static bool validServiceHost(const QString& host);
+    // The address of the i-th server box when it follows the service host.
+    QString hostAddress(size_t i, const QString& host) const;
     // "&Reset Warranty Groups".
     bool resetGroups();
     QStringList groupRows() const;  // "ID<TAB>Caption"
@@ -52,6 +57,7 @@ public:
     QString disclaimer;  // at most 255 characters
     int errorTracking = 1;
     std::array<QString, 6> addresses;
+    QString serviceHost;  // "Service Host": host[:port] of the default addresses
 
 private:
     AppContext& m_ctx;

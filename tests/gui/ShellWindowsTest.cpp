@@ -17,6 +17,7 @@
 #include <QToolBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -45,8 +47,10 @@ TEST_F(ShellFixture, AFreshProfileOpensWithEveryDefault)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Velkora Plus by Quillfern"));
     EXPECT_EQ(w.size(), QSize(w.twipsToPixels(8550), w.twipsToPixels(7425)));
     EXPECT_EQ(w.dockWidgetArea(dock(w)), Qt::LeftDockWidgetArea);
-    EXPECT_EQ(dock(w)->width(), w.twipsToPixels(1500));
-    EXPECT_EQ(w.statusPanel(1)->width(), w.twipsToPixels(1500));
+    // 1500 twips, or wider where the longest caption word needs it.
+    EXPECT_EQ(w.barWidthTwips(), 1500);
+    EXPECT_EQ(dock(w)->width(), std::max(w.twipsToPixels(1500), w.minimumBarWidth()));
+    EXPECT_EQ(w.statusPanel(1)->width(), dock(w)->width());
     EXPECT_EQ(w.statusPanel(3)->text(), QStringLiteral("12/12/2026"));
     EXPECT_EQ(w.navigationBar()->count(), 3);
     EXPECT_EQ(w.itemKeys(), (QStringList{QStringLiteral("Home"), QStringLiteral("Warranties"), QStringLiteral("Credit"),
@@ -194,6 +198,65 @@ TEST_F(ShellFixture, ControlPanelEditsOptionsAndAddresses)
     EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Error Tracking")), QStringLiteral("2"));
     EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("SVR Sale")),
               QStringLiteral("http://127.0.0.1:8080/SVRAddWS.asp"));
+}
+
+TEST_F(ShellFixture, ControlPanelSetsTheServiceHostAndTheAddressesThatFollowIt)
+{
+    const QString sale = QStringLiteral("Sales Server Address");
+    {
+        ControlPanelWindow panel(*env.ctx);
+        EXPECT_EQ(panel.txtServiceHost->text(), QStringLiteral("service.quillfern.com"));
+        // The host's label sits on the server page with the addresses.
+        auto* form = qobject_cast<QFormLayout*>(panel.txtServiceHost->parentWidget()->layout());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(form->labelForField(panel.txtServiceHost))->text(), QStringLiteral("Service Host"));
+        EXPECT_EQ(panel.addresses[0]->parentWidget(), panel.txtServiceHost->parentWidget());
+        ASSERT_EQ(qobject_cast<QLabel*>(form->labelForField(panel.addresses[1]))->text(), sale);
+
+        panel.addresses[0]->setText(QStringLiteral("http://accounts.example.net/SVRAddUser.asp"));  // typed in: stays
+        panel.txtServiceHost->setFocus();
+        panel.txtServiceHost->selectAll();
+        QTest::keyClicks(panel.txtServiceHost, QStringLiteral("127.0.0.1:8080"));
+        EXPECT_EQ(panel.addresses[1]->text(), QStringLiteral("http://127.0.0.1:8080/SVRAddWS.asp"));
+        EXPECT_EQ(panel.addresses[5]->text(), QStringLiteral("http://127.0.0.1:8080/SVRUpdates.asp"));
+        EXPECT_EQ(panel.addresses[0]->text(), QStringLiteral("http://accounts.example.net/SVRAddUser.asp"));
+        panel.accept();
+        EXPECT_EQ(panel.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(env.prompter.messages().isEmpty());
+    EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("Service Host")), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("SVR Sale")),
+              QStringLiteral("http://127.0.0.1:8080/SVRAddWS.asp"));
+    EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("SVR New Account")),
+              QStringLiteral("http://accounts.example.net/SVRAddUser.asp"));
+    // The fixed addresses go to the new host as well.
+    EXPECT_EQ(env.settings->serviceUrl(QStringLiteral("/SVRDataCheck.asp")), QStringLiteral("http://127.0.0.1:8080/SVRDataCheck.asp"));
+    {
+        ControlPanelWindow again(*env.ctx);
+        EXPECT_EQ(again.txtServiceHost->text(), QStringLiteral("127.0.0.1:8080"));
+    }
+
+    // A host that makes no address is refused with its reason; the window stays and nothing is saved.
+    const QStringList bad = {QString(), QStringLiteral("   "), QStringLiteral("http://127.0.0.1"), QStringLiteral("bad host"),
+                             QStringLiteral("example.com/path"), QStringLiteral("user@example.com"), QStringLiteral("example.com:port")};
+    for (const QString& host : bad) {
+        SCOPED_TRACE(host.toStdString());
+        env.prompter.clear();
+        ControlPanelWindow panel(*env.ctx);
+        panel.show();
+        panel.txtServiceHost->setText(host);
+        panel.combo1->setCurrentIndex(0);
+        panel.accept();
+        EXPECT_TRUE(panel.isVisible());
+        ASSERT_EQ(env.prompter.messages().size(), 1);
+        EXPECT_TRUE(env.prompter.messages()[0].startsWith(QStringLiteral("The Service Host")));
+        EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("Service Host")), QStringLiteral("127.0.0.1:8080"));
+        EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Error Tracking")), QStringLiteral("1"));
+        panel.txtServiceHost->setText(QStringLiteral("127.0.0.1:8080"));
+        panel.combo1->setCurrentIndex(1);
+        panel.reject();
+        EXPECT_FALSE(panel.isVisible());
+    }
 }
 
 TEST_F(ShellFixture, PasswordAndErrorDialogs)

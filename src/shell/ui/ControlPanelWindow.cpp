@@ -1,5 +1,8 @@
 #include "ControlPanelWindow.h"
 
+#include "common/AppContext.h"
+#include "common/Prompter.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,7 +21,7 @@ namespace vk {
 
 ControlPanelWindow::ControlPanelWindow(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Tool), txtReorder(new QSpinBox), txtDisclaimer(new QPlainTextEdit),
-      groups(new QTableWidget(0, 2)), combo1(new QComboBox), m_model(ctx)
+      groups(new QTableWidget(0, 2)), combo1(new QComboBox), txtServiceHost(new QLineEdit), m_ctx(ctx), m_model(ctx)
 {
     setObjectName(QStringLiteral("frmIcons"));
     setWindowTitle(QStringLiteral("Control Panel"));
@@ -78,11 +81,23 @@ ControlPanelWindow::ControlPanelWindow(AppContext& ctx, QWidget* parent)
 
     auto* page2 = new QWidget;
     auto* p2 = new QFormLayout(page2);
+    // The host of every address that is not set on its own ("host" or "host:port").
+    txtServiceHost->setObjectName(QStringLiteral("txtServiceHost"));
+    txtServiceHost->setText(m_model.serviceHost);
+    m_shownHost = m_model.serviceHost;
+    p2->addRow(QStringLiteral("Service Host"), txtServiceHost);
     for (size_t i = 0; i < addresses.size(); ++i) {
         addresses[i] = new QLineEdit(m_model.addresses[i]);
         addresses[i]->setMinimumWidth(360);
         p2->addRow(QLatin1String(ControlPanel::addressLabels()[i]), addresses[i]);
     }
+    // An address that still is the host's own follows a new host; one typed in stays.
+    connect(txtServiceHost, &QLineEdit::textEdited, this, [this](const QString& host) {
+        for (size_t i = 0; i < addresses.size(); ++i)
+            if (addresses[i]->text() == m_model.hostAddress(i, m_shownHost))
+                addresses[i]->setText(m_model.hostAddress(i, host));
+        m_shownHost = host;
+    });
 
     auto* tabs = new QTabWidget;
     tabs->addTab(page1, QStringLiteral("Page 1"));
@@ -108,6 +123,16 @@ void ControlPanelWindow::refreshGroups()
 
 void ControlPanelWindow::done(int result)
 {
+    // A host that would make no address keeps the window open and changes nothing.
+    if (!ControlPanel::validServiceHost(txtServiceHost->text())) {
+        m_ctx.prompter().message(QStringLiteral("The Service Host \"%1\" is not a host name or address with an "
+                                                "optional port (for example service.quillfern.com or 127.0.0.1:8080).")
+                                     .arg(txtServiceHost->text()),
+                                 QStringLiteral("Service Host"), MsgIcon::Warning, MsgButtons::Ok);
+        txtServiceHost->setFocus();
+        return;
+    }
+    m_model.serviceHost = txtServiceHost->text().trimmed();
     for (size_t i = 0; i < flags.size(); ++i)
         m_model.flags[i] = flags[i]->isChecked();
     m_model.reorderAt = txtReorder->value();

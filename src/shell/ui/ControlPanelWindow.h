@@ -28,6 +28,7 @@ public:
     QTableWidget* groups;
     QComboBox* combo1;
     std::array<QLineEdit*, 6> addresses{};
+    QLineEdit* txtServiceHost;
 
     void refreshGroups();
 
@@ -35,7 +36,9 @@ protected:
     void done(int result) override;
 
 private:
+    AppContext& m_ctx;
     ControlPanel m_model;
+    QString m_shownHost;  // the host the address boxes were last brought in line with
 };
 
 } // namespace vk
