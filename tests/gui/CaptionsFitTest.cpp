@@ -90,13 +90,14 @@ struct Exception {
     const char* reason;
 };
 const Exception kExceptions[] = {
-    {"frmUpdate", "labPath", "the download folder is elided in the middle on purpose"},
+    {"frmPool", "dbgPoolCaption", "the pool's caption is elided in the middle on purpose; its tooltip is whole"},
 };
 
 bool excepted(const QString& window, const QString& object)
 {
+    const QString name = window.section(QLatin1Char(' '), 0, 0);  // without the main window's size
     for (const Exception& e : kExceptions)
-        if (window == QLatin1String(e.window) && object == QLatin1String(e.object))
+        if (name == QLatin1String(e.window) && object == QLatin1String(e.object))
             return true;
     return false;
 }
@@ -111,7 +112,16 @@ QString withoutMnemonic(QString text)
 
 QString describe(const QWidget* w)
 {
-    const QString name = w->objectName().isEmpty() ? QStringLiteral("(no name)") : w->objectName();
+    QString name = w->objectName();
+    if (name.isEmpty()) {
+        // An unnamed widget is told by the nearest named one around it.
+        name = QStringLiteral("(no name)");
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (!p->objectName().isEmpty() && !p->objectName().startsWith(QLatin1String("qt_"))) {
+                name = QStringLiteral("(no name, in %1)").arg(p->objectName());
+                break;
+            }
+    }
     return QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), name);
 }
 
@@ -203,8 +213,7 @@ private:
                 combo(c);
             else if (auto* t = qobject_cast<QTableView*>(w))
                 table(t);
-            else if (auto* list = qobject_cast<QListWidget*>(w);
-                     list && list->wordWrap() && list->viewMode() == QListView::IconMode)
+            else if (auto* list = qobject_cast<QListWidget*>(w); list && list->viewMode() == QListView::IconMode)
                 iconList(list);
             if (auto* g = qobject_cast<QGroupBox*>(w))
                 groupBox(g);
@@ -420,7 +429,8 @@ private:
         }
     }
 
-    // The navigation bar: captions wrap at word boundaries, under their icon.
+    // The navigation bar: captions under their icon, on lines broken at blanks (by
+    // the view when it wraps words, else in the text itself).
     void iconList(QListWidget* l)
     {
         const QFontMetrics fm(l->font());
@@ -430,17 +440,20 @@ private:
             const QRect r = l->visualItemRect(it);
             const int room = r.width() - textMargin;
             const QString text = it->text();
-            const int word = wordWidth(fm, text);
+            const QString shown = QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const int word = l->wordWrap() ? wordWidth(fm, text) : lineWidth(fm, text);
             if (word > room) {
-                fault(l, text, word, room, QStringLiteral("navigation caption (longest word)"));
+                fault(l, shown, word, room,
+                      l->wordWrap() ? QStringLiteral("navigation caption (longest word)")
+                                    : QStringLiteral("navigation caption (longest line)"));
                 continue;
             }
-            const QRect lines = fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, text);
+            const QRect lines = fm.boundingRect(QRect(0, 0, room, 100000), l->wordWrap() ? Qt::TextWordWrap : 0, text);
             const int iconHeight = l->iconSize().height() + 2 * (textMargin / 2);
             if (lines.height() + iconHeight > r.height())
-                fault(l, text, lines.height() + iconHeight, r.height(), QStringLiteral("navigation caption (height)"));
+                fault(l, shown, lines.height() + iconHeight, r.height(), QStringLiteral("navigation caption (height)"));
             if (r.right() > l->viewport()->width())
-                fault(l, text, r.right() + 1, l->viewport()->width(), QStringLiteral("navigation caption (outside the bar)"));
+                fault(l, shown, r.right() + 1, l->viewport()->width(), QStringLiteral("navigation caption (outside the bar)"));
         }
     }
 
@@ -639,9 +652,23 @@ const std::vector<WindowCase>& windowCases()
 TEST(Captions, EveryWindowShowsItsCaptionsWhole)
 {
     QStringList faults;
+    // The main window and its children at the main window's default size, and once
+    // more on a 1280 x 900 screen filled by the main window.
+    const QSize screenFilled(1270, 890);
+    for (const QSize mainSize : {QSize(), screenFilled})
     for (const WindowCase& c : windowCases()) {
-        SCOPED_TRACE(c.name);
+        const bool inMain = c.child || QLatin1String(c.name) == QLatin1String("mdiVK");
+        if (mainSize.isValid() && !inMain)
+            continue;
+        const QString name = QLatin1String(c.name) +
+            (mainSize.isValid() ? QStringLiteral(" (main window %1x%2)").arg(mainSize.width()).arg(mainSize.height())
+                                : QString());
+        SCOPED_TRACE(name.toStdString());
         Program p;
+        if (mainSize.isValid()) {
+            p.main->resize(mainSize);
+            QApplication::processEvents();
+        }
         QWidget* w = c.open(p);
         ASSERT_NE(w, nullptr) << c.name;
         std::unique_ptr<QWidget> own;
@@ -650,7 +677,7 @@ TEST(Captions, EveryWindowShowsItsCaptionsWhole)
             w->show();
         }
         QApplication::processEvents();
-        Checker check(QLatin1String(c.name));
+        Checker check(name);
         check.checkAll(c.child ? static_cast<QWidget*>(w) : w);
         faults << check.faults();
         if (own)

@@ -161,6 +161,15 @@ DefaultsWindow::DefaultsWindow(AppContext& ctx, MainWindow& main, QWidget* paren
     cmdPricing->setVisible(!ProgramData(m_ctx).hideIcon(QStringLiteral("Icon2")));
     showVinStatus();
 
+    // The controls by the names they are known by.
+    const std::pair<QWidget*, const char*> named[] = {
+        {cboAlign, "cboAlign"}, {cboSize, "cboSize"},   {slider1, "Slider1"}, {labWidth, "labWidth"},
+        {chkSound, "chkSound"}, {cboAccess, "cboAccess"}, {txtSales, "txtSales"}, {combo2, "Combo2"},
+        {cboGroup, "cboGroup"}, {txtTax, "txtTax"},     {txtPath, "txtPath"}, {labVin, "labVin"},
+        {panELog, "panELog"}};
+    for (const auto& [widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
+
     auto* typing = new TypingFilter(this);
     typing->fallback = [this] { return cboAlign; };
     for (QWidget* w : {static_cast<QWidget*>(txtSales), static_cast<QWidget*>(txtTax), static_cast<QWidget*>(txtPath)})

@@ -57,6 +57,22 @@ namespace {
 // What a large-icon cell leaves of the bar's width: the list's spacing and its scroll bar.
 constexpr int kBarCellReserve = 22;
 
+// The caption of a navigation item, as the menu gives it.
+constexpr int kCaptionRole = Qt::UserRole + 2;
+
+// Text broken into lines at its blanks, each line as long as fits into width.
+QString wrapAtBlanks(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && fm.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 // frmMain: the gray background with the advertisement panel.
 QWidget* makeBackground(const QString& programFolder)
 {
@@ -203,10 +219,10 @@ int MainWindow::minimumBarWidth() const
         const QFontMetrics fm(list->font());
         const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
         for (int r = 0; r < list->count(); ++r)
-            for (const QString& word : list->item(r)->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            for (const QString& word : list->item(r)->data(kCaptionRole).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 widest = std::max(widest, fm.horizontalAdvance(word) + margins);
     }
-    return widest + kBarCellReserve;
+    return widest + kBarCellReserve + 1;
 }
 
 void MainWindow::setIconSize(int setting)
@@ -222,10 +238,16 @@ void MainWindow::setIconSize(int setting)
         // Large icons sit centred above their caption in cells as wide as the bar.
         const QSize cell = setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - kBarCellReserve), size + 64);
         list->setGridSize(cell);
+        const QFontMetrics fm(list->font());
+        const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
         for (int r = 0; r < list->count(); ++r) {
             QListWidgetItem* it = list->item(r);
             it->setIcon(navigationIcon(it->data(Qt::UserRole + 1).toString(), size * 2));
             it->setSizeHint(cell);
+            // Under a large icon the caption is broken into lines here, at its blanks;
+            // the view's own wrapping elides a line it measures a pixel short.
+            const QString caption = it->data(kCaptionRole).toString();
+            it->setText(setting == 1 ? caption : wrapAtBlanks(caption, fm, cell.width() - margins - 1));
         }
     }
 }
@@ -246,7 +268,7 @@ void MainWindow::rebuildMenu()
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(false);
         list->setResizeMode(QListView::Adjust);
-        list->setWordWrap(true);
+        list->setWordWrap(false);  // the captions come broken into lines (setIconSize)
         list->setSpacing(4);
         list->setFrameShape(QFrame::NoFrame);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -256,6 +278,7 @@ void MainWindow::rebuildMenu()
         list->setTextElideMode(Qt::ElideNone);
         for (const NavItem& item : g.items) {
             auto* it = new QListWidgetItem(item.caption, list);
+            it->setData(kCaptionRole, item.caption);
             it->setData(Qt::UserRole, item.key);
             it->setData(Qt::UserRole + 1, item.picture);
             it->setTextAlignment(Qt::AlignHCenter);
