@@ -72,10 +72,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QToolBox>
 #include <QToolButton>
 #include <functional>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -684,4 +686,80 @@ TEST(Captions, EveryWindowShowsItsCaptionsWhole)
             own->hide();
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " clipped:\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The check itself: each kind of caption, given too little room, is reported with its
+// window, name and text; given its room, it is not.
+TEST(Captions, TheCheckReportsEachKindOfCutCaption)
+{
+    const QString longText = QStringLiteral("Cancellation Server Address");
+    auto build = [&](bool roomy, QWidget& top) {
+        const int width = roomy ? 400 : 40;
+        auto add = [&](QWidget* w, const char* name) {
+            w->setObjectName(QLatin1String(name));
+            w->setParent(&top);
+            w->setFixedWidth(width);
+            w->setFixedHeight(std::max(w->sizeHint().height(), 40));
+            w->move(0, 50 * static_cast<int>(top.children().size()));
+        };
+        add(new QLabel(longText), "labPlain");
+        auto* wrapping = new QLabel(QStringLiteral("Communications ") + longText);
+        wrapping->setWordWrap(true);
+        add(wrapping, "labWrapping");
+        add(new QPushButton(QStringLiteral("&") + longText), "cmdButton");
+        add(new QCheckBox(longText), "chkBox");
+        add(new QRadioButton(longText), "optRadio");
+        auto* tool = new QToolButton;
+        tool->setText(longText);
+        add(tool, "cmdTool");
+        auto* combo = new QComboBox;
+        combo->addItem(longText);
+        add(combo, "cboCombo");
+        add(new QGroupBox(longText), "fraGroup");
+        auto* tabs = new QTabBar;
+        tabs->addTab(longText);
+        tabs->setUsesScrollButtons(false);
+        tabs->setElideMode(Qt::ElideNone);
+        add(tabs, "tabBar");
+        auto* grid = new QTableWidget(1, 1);
+        grid->setHorizontalHeaderLabels({longText});
+        grid->setItem(0, 0, new QTableWidgetItem(longText));
+        grid->horizontalHeader()->setStretchLastSection(false);
+        grid->setColumnWidth(0, roomy ? 380 : 30);
+        add(grid, "dbgGrid");
+        grid->setFixedHeight(120);
+        top.resize(width + 20, 50 * static_cast<int>(top.children().size()) + 200);
+    };
+    {
+        QWidget top;
+        top.setObjectName(QStringLiteral("frmNarrow"));
+        build(false, top);
+        top.show();
+        QApplication::processEvents();
+        Checker check(QStringLiteral("frmNarrow"));
+        check.checkAll(&top);
+        const QStringList faults = check.faults();
+        if (qEnvironmentVariableIsSet("VK_SHOW_FAULTS"))
+            std::cerr << faults.join(QLatin1Char('\n')).toStdString() << "\n";
+        for (const char* name : {"labPlain", "labWrapping", "cmdButton", "chkBox", "optRadio", "cmdTool", "cboCombo",
+                                 "fraGroup", "tabBar", "dbgGrid"}) {
+            const QString needle = QLatin1Char(' ') + QLatin1String(name) + QLatin1Char(' ');
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) {
+                return f.startsWith(QLatin1String("frmNarrow: ")) && f.contains(needle) &&
+                       (f.contains(longText) || f.contains(QStringLiteral("Communications")));
+            })) << name << " not reported:\n" << faults.join(QLatin1Char('\n')).toStdString();
+        }
+        // Heading and cell of the grid both.
+        EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QStringLiteral("column heading")));
+        EXPECT_TRUE(faults.join(QLatin1Char('\n')).contains(QStringLiteral("cell of column")));
+    }
+    {
+        QWidget top;
+        build(true, top);
+        top.show();
+        QApplication::processEvents();
+        Checker check(QStringLiteral("frmRoomy"));
+        check.checkAll(&top);
+        EXPECT_TRUE(check.faults().isEmpty()) << check.faults().join(QLatin1Char('\n')).toStdString();
+    }
 }
