@@ -478,6 +478,7 @@ struct Program {
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<server::SoapClient> client;
     long long saleId = 0;
+    bool finalized = false;
     // What a window works on (an editor, a tester, a wizard); gone before the folder.
     std::vector<std::shared_ptr<void>> keep;
 
@@ -495,8 +496,14 @@ struct Program {
         env.ctx->dbFolder = env.dbFolder();
         client = std::make_unique<server::SoapClient>(*env.ctx);
         sales::SalesList list(*env.ctx);
-        if (list.load() && list.rowCount() > 0)
+        if (list.load() && list.rowCount() > 1) {
             saleId = list.idAt(0);
+            // One finalized sale, with its certificate, for the transmission list.
+            Database db(dbfile::path(env.dbFolder(), DbFile::Sales));
+            db.exec(QStringLiteral("UPDATE [Deal] SET [Status] = 1, [Warranty Certificate] = 700123 WHERE [ID] = ?"),
+                    {list.idAt(1)});
+            finalized = db.scalar(QStringLiteral("SELECT count(*) FROM [Deal] WHERE [Status] = 1")).toInt() == 1;
+        }
         main = std::make_unique<MainWindow>(*env.ctx);
         main->show();
         QApplication::processEvents();
@@ -532,7 +539,15 @@ const std::vector<WindowCase>& windowCases()
         {"mdiVK", [](Program& p) -> QWidget* { return p.main.get(); }},
         {"frmDefaults", [](Program& p) { return openByItem(p, "Defaults"); }, true},
         {"frmQuotes", [](Program& p) { return openByItem(p, "Warranties"); }, true},
-        {"frmTransmit", [](Program& p) { return openByItem(p, "Transmit"); }, true},
+        {"frmTransmit",
+         [](Program& p) {
+             EXPECT_TRUE(p.finalized);
+             QWidget* w = openByItem(p, "Transmit");
+             auto* grid = w ? w->findChild<QTableView*>(QStringLiteral("dbgQuotes")) : nullptr;
+             EXPECT_TRUE(grid && grid->model()->rowCount() == 1);
+             return w;
+         },
+         true},
         {"frmReports", [](Program& p) { return openByItem(p, "Reports"); }, true},
         {"frmBackup", [](Program& p) { return openByItem(p, "Backup"); }, true},
         {"frmE_Co", [](Program& p) { return openByItem(p, "Organization"); }, true},
