@@ -257,6 +257,18 @@ TEST_F(ShellFixture, ControlPanelSetsTheServiceHostAndTheAddressesThatFollowIt)
         panel.reject();
         EXPECT_FALSE(panel.isVisible());
     }
+
+    // A host stored elsewhere in another form is not the window's to judge while it stays as it is.
+    env.prompter.clear();
+    env.settings->save(QStringLiteral("Options"), QStringLiteral("Service Host"), QStringLiteral("127.0.0.1:8080/vk"));
+    {
+        ControlPanelWindow panel(*env.ctx);
+        panel.show();
+        panel.accept();
+        EXPECT_FALSE(panel.isVisible());
+    }
+    EXPECT_TRUE(env.prompter.messages().isEmpty());
+    EXPECT_EQ(env.settings->read(QStringLiteral("Options"), QStringLiteral("Service Host")), QStringLiteral("127.0.0.1:8080/vk"));
 }
 
 TEST_F(ShellFixture, PasswordAndErrorDialogs)

@@ -123,8 +123,10 @@ void ControlPanelWindow::refreshGroups()
 
 void ControlPanelWindow::done(int result)
 {
-    // A host that would make no address keeps the window open and changes nothing.
-    if (!ControlPanel::validServiceHost(txtServiceHost->text())) {
+    // A host typed here that would make no address keeps the window open and changes
+    // nothing; the stored one, left as it is, is kept as it is.
+    const bool hostChanged = txtServiceHost->text().trimmed() != m_model.serviceHost;
+    if (hostChanged && !ControlPanel::validServiceHost(txtServiceHost->text())) {
         m_ctx.prompter().message(QStringLiteral("The Service Host \"%1\" is not a host name or address with an "
                                                 "optional port (for example service.quillfern.com or 127.0.0.1:8080).")
                                      .arg(txtServiceHost->text()),
