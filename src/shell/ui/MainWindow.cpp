@@ -235,6 +235,9 @@ void MainWindow::setIconSize(int setting)
         list->setViewMode(setting == 1 ? QListView::ListMode : QListView::IconMode);
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(false);
+        // Beside small icons the view wraps the captions; under large ones they come
+        // broken into lines below.
+        list->setWordWrap(setting == 1);
         // Large icons sit centred above their caption in cells as wide as the bar.
         const QSize cell = setting == 1 ? QSize() : QSize(std::max(40, m_dock->width() - kBarCellReserve), size + 64);
         list->setGridSize(cell);
@@ -268,7 +271,6 @@ void MainWindow::rebuildMenu()
         list->setFlow(QListView::TopToBottom);
         list->setWrapping(false);
         list->setResizeMode(QListView::Adjust);
-        list->setWordWrap(false);  // the captions come broken into lines (setIconSize)
         list->setSpacing(4);
         list->setFrameShape(QFrame::NoFrame);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
