@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTableView>
 
 namespace vk {
