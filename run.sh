@@ -20,6 +20,8 @@ if [ ! -e "$demo/VKP.MDB" ]; then
 fi
 # A user who has not chosen a database folder yet starts on the demo folder.
 "$bin/velkora-cli" db-path --set "$demo" --if-unset >/dev/null
+echo "First contract on the demo folder: see that section of README.md. A VIN that the demo's"
+echo "plans rate: 4T1BF1FK4HU276431 (2017 Toyota Camry), odometer 42000, group STANDARD PROGRAM."
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$bin/velkora"
 fi
