@@ -61,6 +61,9 @@ MsgAnswer GuiPrompter::messageWithFolder(const QString& text, const QString& tit
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
+    // Room for a path on one line, and the paths can be copied.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 36em; }"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.setIcon(icon == MsgIcon::Warning    ? QMessageBox::Warning
                 : icon == MsgIcon::Critical ? QMessageBox::Critical
                                             : QMessageBox::Information);
