@@ -21,6 +21,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
 #include <array>
 
@@ -60,8 +62,15 @@ constexpr std::array kForms = std::to_array<DealerForm>({
 struct FormRun {
     print::ReportResult result;
     bool printed = false;
-    QString failure;  // why it did not print
+    QString failure;    // why it did not print
+    QStringList files;  // the PDF files written: the print, then its archive copy
 };
+
+// Paths as a JSON array.
+QString filesJson(const QStringList& files)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(files)).toJson(QJsonDocument::Compact));
+}
 
 // A command's refusal or failure: its reason on standard error and, with --format
 // json, as the "error" of a JSON object (fields, when given, come first). Exit 1.
@@ -120,6 +129,7 @@ FormRun printContract(Session& s, long long id, long long group, const QString& 
         print::PrintedReport p;
         const long e = print::printReport(s.ctx, r, pdf, n, &p);
         run.result = p.result;
+        run.files = p.files;
         reportError = p.error;
         return e;
     };
@@ -148,7 +158,9 @@ FormRun printDealerForm(Session& s, const DealerForm& form, long long id, const 
     const int n = std::clamp(static_cast<int>(text::val(copies.isEmpty() ? QStringLiteral("1") : copies)), 1,
                              print::ContractPrint::MaxCopies);
     run.printed = fp.print(true, pdf, n, &run.result);
-    if (!run.printed)
+    if (run.printed)
+        run.files << pdf;
+    else
         run.failure = fp.failure();
     return run;
 }
@@ -231,6 +243,7 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out)
         o.add(QStringLiteral("certificate"), certificate);
         o.add(QStringLiteral("pages"), run.result.pages);
         o.add(QStringLiteral("finalized"), finalized);
+        o.addRaw(QStringLiteral("files"), filesJson(run.files));
         if (!run.printed)
             return failed(out, json, run.failure, o);
         if (json) {
@@ -239,6 +252,8 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out)
             out << "Printed the " << form << " of sale " << id << " to " << QDir::toNativeSeparators(pdf) << ": "
                 << run.result.pages << (run.result.pages == 1 ? " page" : " pages") << Qt::endl;
             out << "Certificate: " << certificate << (finalized ? " (finalized)" : "") << Qt::endl;
+            for (const QString& f : run.files)
+                out << "Written: " << QDir::toNativeSeparators(f) << Qt::endl;
         }
         return 0;
     } catch (const Error& e) {
@@ -294,6 +309,7 @@ int cmdReport(const QStringList& args, Session& s, QTextStream& out)
             OrderedJson o;
             o.add(QStringLiteral("report"), name);
             o.add(QStringLiteral("pdf"), QJsonValue(QJsonValue::Null));
+            o.addRaw(QStringLiteral("files"), filesJson(printed.files));
             return failed(out, json, printed.error, o);
         }
         if (json) {
@@ -302,6 +318,7 @@ int cmdReport(const QStringList& args, Session& s, QTextStream& out)
             o.add(QStringLiteral("pdf"), pdf);
             o.add(QStringLiteral("records"), printed.result.records);
             o.add(QStringLiteral("pages"), printed.result.pages);
+            o.addRaw(QStringLiteral("files"), filesJson(printed.files));
             out << o.text() << Qt::endl;
         } else {
             out << "Printed " << name << " to " << QDir::toNativeSeparators(pdf) << ": " << printed.result.records
@@ -339,6 +356,7 @@ int cmdInvoice(const QStringList& args, Session& s, QTextStream& out)
         o.add(QStringLiteral("pdf"), written ? QJsonValue(pdf) : QJsonValue(QJsonValue::Null));
         o.add(QStringLiteral("records"), printed.result.records);
         o.add(QStringLiteral("pages"), printed.result.pages);
+        o.addRaw(QStringLiteral("files"), filesJson(printed.files));
         if (e != 0)
             return failed(out, json, printed.error, o);
         if (!written) {

@@ -9,7 +9,10 @@
 #include "server/CertificatePool.h"
 #include "server/Transmission.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <set>
 
@@ -77,8 +80,12 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
     const QString pdf = a.has(QStringLiteral("--pdf"))
                             ? QFileInfo(a.required(QStringLiteral("--pdf"))).absoluteFilePath()
                             : QString();
+    // The invoice's PDF files, told in the output.
+    QStringList files;
     t.printInvoice = [&](server::TransType type, const QString& transId) {
-        print::printInvoice(s.ctx, type, transId, pdf);
+        print::PrintedReport printed;
+        print::printInvoice(s.ctx, type, transId, pdf, &printed);
+        files << printed.files;
     };
 
     const server::TransmitResult r = t.send();
@@ -97,6 +104,10 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
         if (!r.unstamped.empty())
             o.addRaw(QStringLiteral("unstamped"), idArray(r.unstamped));
         o.add(QStringLiteral("message"), r.message);
+        // The invoice's files, when the run wrote one.
+        if (!files.isEmpty())
+            o.addRaw(QStringLiteral("files"), QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(files))
+                                                                    .toJson(QJsonDocument::Compact)));
         if (!r.error.isEmpty())
             o.add(QStringLiteral("error"), r.error);
         out << o.text() << Qt::endl;
@@ -114,6 +125,8 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
             out << "Confirmed but not marked here: " << list(r.unstamped) << Qt::endl;
         if (!r.message.isEmpty())
             out << oneLine(r.message).trimmed() << Qt::endl;
+        for (const QString& f : files)
+            out << "Invoice: " << QDir::toNativeSeparators(f) << Qt::endl;
     }
     if (!r.error.isEmpty())
         s.err << "velkora-cli: " << oneLine(r.error).trimmed() << Qt::endl;

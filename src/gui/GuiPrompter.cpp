@@ -3,12 +3,14 @@
 #include "trace/ui/ErrorDialog.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextStream>
+#include <QUrl>
 
 namespace vk {
 
@@ -47,6 +49,32 @@ MsgAnswer GuiPrompter::message(const QString& text, const QString& title, MsgIco
     case QMessageBox::No: return MsgAnswer::No;
     default: return MsgAnswer::Cancel;
     }
+}
+
+MsgAnswer GuiPrompter::messageWithFolder(const QString& text, const QString& title, MsgIcon icon,
+                                         const QString& folder)
+{
+    QMessageBox box(m_parent);
+    box.setObjectName(QStringLiteral("FolderMessage"));
+    box.setWindowTitle(title);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
+    // Room for a path on one line, and the paths can be copied.
+    box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 36em; }"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.setIcon(icon == MsgIcon::Warning    ? QMessageBox::Warning
+                : icon == MsgIcon::Critical ? QMessageBox::Critical
+                                            : QMessageBox::Information);
+    box.setStandardButtons(QMessageBox::Ok);
+    QPushButton* open = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+    open->setObjectName(QStringLiteral("cmdOpenFolder"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == open)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return MsgAnswer::Ok;
 }
 
 QString GuiPrompter::inputBox(const QString& prompt, const QString& title, const QString& defaultText)

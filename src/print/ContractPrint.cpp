@@ -1,5 +1,6 @@
 #include "ContractPrint.h"
 
+#include "PrintReport.h"
 #include "ReportOutput.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
@@ -214,6 +215,8 @@ bool ContractPrint::printToPrinter()
         m_certificate = QStringLiteral("N/A");
         return false;
     }
+    // Every copy and section, told once with its archive copy when this ends.
+    const PrintedFilesBatch told;
     m_ctx.prompter().setBusy(true);
     long error = 0;
     const int copies = std::clamp(static_cast<int>(text::val(m_copies)), 1, MaxCopies);

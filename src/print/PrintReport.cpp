@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <utility>
 
 namespace vk::print {
 
@@ -37,6 +38,12 @@ PreviewHook& previewHook()
 PrinterHook& printerHookRef()
 {
     static PrinterHook hook;
+    return hook;
+}
+
+PrintedFilesHook& printedFilesHook()
+{
+    static PrintedFilesHook hook;
     return hook;
 }
 
@@ -124,6 +131,74 @@ const PrinterHook& printerHook()
     return printerHookRef();
 }
 
+void setPrintedFilesHook(PrintedFilesHook hook)
+{
+    printedFilesHook() = std::move(hook);
+}
+
+namespace {
+
+struct FilesBatch {
+    int depth = 0;
+    AppContext* ctx = nullptr;
+    PrintedFiles gathered;
+};
+
+FilesBatch& filesBatch()
+{
+    static FilesBatch batch;
+    return batch;
+}
+
+} // namespace
+
+void tellPrintedFiles(AppContext& ctx, const PrintedFiles& printed)
+{
+    if (printed.files.isEmpty())
+        return;
+    FilesBatch& b = filesBatch();
+    if (b.depth == 0) {
+        if (printedFilesHook())
+            printedFilesHook()(ctx, printed);
+        return;
+    }
+    if (b.gathered.files.isEmpty()) {
+        b.gathered.title = printed.title;
+        b.ctx = &ctx;
+    }
+    for (const QString& f : printed.files)
+        if (!b.gathered.files.contains(f))
+            b.gathered.files << f;
+    if (!printed.printer.isEmpty())
+        b.gathered.printer = printed.printer;
+}
+
+PrintedFilesBatch::PrintedFilesBatch()
+{
+    ++filesBatch().depth;
+}
+
+PrintedFilesBatch::~PrintedFilesBatch()
+{
+    FilesBatch& b = filesBatch();
+    if (--b.depth > 0)
+        return;
+    const PrintedFiles gathered = std::exchange(b.gathered, PrintedFiles{});
+    AppContext* ctx = std::exchange(b.ctx, nullptr);
+    if (!ctx)
+        return;
+    try {
+        tellPrintedFiles(*ctx, gathered);
+    } catch (...) {
+        // Telling is a courtesy: the print itself is done.
+    }
+}
+
+QString chosenPrinter(AppContext& ctx)
+{
+    return ctx.settings().read(settings::Settings, QStringLiteral("Printer Name")).trimmed();
+}
+
 QStringList reportFieldWhitelist()
 {
     QStringList out;
@@ -157,6 +232,7 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
     if (printed)
         *printed = {};
     const bool toPrinter = r.destination == QLatin1String("1");
+    const PrintedFilesBatch batch;
     QString preview;
     try {
         const QFileInfo named(r.fileName);
@@ -179,10 +255,14 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
 
         ReportEngine engine(ctx);
         const QString written = job.outputPath;
+        QStringList files;
+        if (preview.isEmpty())
+            files << QDir::cleanPath(QFileInfo(written).absoluteFilePath());
         ReportResult result;
         if (toPrinter && !r.archiveAs.isEmpty()) {
             // The archive copy first: when it cannot be kept, nothing goes out.
             const QString archive = QDir(ctx.dbFolder).filePath(r.archiveAs);
+            files << QDir::cleanPath(QFileInfo(archive).absoluteFilePath());
             makeFolder(QFileInfo(archive).absolutePath());
             ReportJob one = job;
             one.copies = 1;
@@ -198,7 +278,9 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
         if (toPrinter && pdfOut.isEmpty() && printerHook() && !printerHook()(written, job.title))
             throw Error(482, QStringLiteral("Printer error."), QStringLiteral("Print"));
         if (printed)
-            *printed = {result, preview.isEmpty() ? written : QString(), QString()};
+            *printed = {result, preview.isEmpty() ? written : QString(), QString(), files};
+        if (toPrinter && pdfOut.isEmpty())
+            tellPrintedFiles(ctx, {job.title, files, printerHook() ? chosenPrinter(ctx) : QString()});
         if (!preview.isEmpty()) {
             if (previewHook())
                 previewHook()(preview, job.title);

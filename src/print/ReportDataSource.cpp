@@ -15,6 +15,17 @@ namespace {
 
 const QString kSource = QStringLiteral("Report data");
 const QString kPlans = QStringLiteral("ProgramA");
+const QString kDealers = QStringLiteral("Selling Dealers");
+
+// The organization's fields that stand for a selling dealer's.
+struct OrgAsDealer {
+    const char* dealer;
+    const char* org;
+};
+constexpr OrgAsDealer kOrgAsDealer[] = {
+    {"Name", "Name"},         {"Address", "Address"}, {"City", "City"},     {"State", "State"},
+    {"Zip Code", "Zip Code"}, {"Phone Number", "Phone"}, {"DealerID", "CorpID"},
+};
 
 QString bracket(const QString& name)
 {
@@ -53,6 +64,34 @@ QString ReportDataSource::column(const QString& field)
         throw Error(err::InvalidArgument, QStringLiteral("Unknown report field \"%1\"").arg(field), kSource,
                     Error::Category::Data);
     return bracket(table) + QLatin1Char('.') + bracket(name);
+}
+
+// The selling dealers and, when the organization (the first record of Finance
+// Company) is a dealer, the organization as one more dealer without an ID: a sale
+// without a selling dealer of its own was sold by the organization, and its papers
+// name it. A sale with a selling dealer keeps it; under a lender, an auction or any
+// other organization such a sale has none. Empty when there is no organization table.
+QString ReportDataSource::sellingDealer()
+{
+    const QStringList dealerFields = m_db.fieldNames(kDealers);
+    const QStringList orgFields = m_db.fieldNames(QStringLiteral("Finance Company"));
+    QStringList own;
+    QStringList org;
+    for (const QString& f : dealerFields) {
+        own << bracket(f);
+        QString from = QStringLiteral("NULL");
+        for (const OrgAsDealer& m : kOrgAsDealer)
+            if (f.compare(QLatin1String(m.dealer), Qt::CaseInsensitive) == 0 &&
+                orgFields.contains(QLatin1String(m.org), Qt::CaseInsensitive))
+                from = QStringLiteral("[vk_org].") + bracket(QLatin1String(m.org));
+        org << from + QStringLiteral(" AS ") + bracket(f);
+    }
+    if (!orgFields.contains(QStringLiteral("OrgType"), Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("(SELECT ") + own.join(QStringLiteral(", ")) + QStringLiteral(" FROM main.[Selling Dealers]") +
+           QStringLiteral(" UNION ALL SELECT ") + org.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM (SELECT * FROM main.[Finance Company] ORDER BY [ID] LIMIT 1) [vk_org]"
+                          " WHERE [vk_org].[OrgType] = 'Dealer') [Selling Dealers]");
 }
 
 void ReportDataSource::attachProgram()
@@ -107,9 +146,16 @@ QString ReportDataSource::sql(const QStringList& fields, const ReportSelection& 
     if (onSales) {
         from = QStringLiteral(" FROM [Deal]"
                               " LEFT JOIN [Customers] ON [Customers].[ID] = [Deal].[Buyer ID]"
-                              " LEFT JOIN [Selling Dealers] ON [Selling Dealers].[ID] = [Deal].[Dealer ID]"
-                              " LEFT JOIN [Lienholders] ON [Lienholders].[ID] = [Deal].[Lien ID]"
-                              " LEFT JOIN [Employee] ON [Employee].[ID] = [Deal].[Rep ID]");
+                              " LEFT JOIN ");
+        const QString dealers = used.contains(kDealers) ? sellingDealer() : QString();
+        if (dealers.isEmpty())
+            from += QStringLiteral("[Selling Dealers] ON [Selling Dealers].[ID] = [Deal].[Dealer ID]");
+        else
+            from += dealers + QStringLiteral(" ON [Selling Dealers].[ID] = [Deal].[Dealer ID] OR ([Selling Dealers].[ID] "
+                                             "IS NULL AND NOT EXISTS (SELECT 1 FROM main.[Selling Dealers] [vk_dealer] "
+                                             "WHERE [vk_dealer].[ID] = [Deal].[Dealer ID]))");
+        from += QStringLiteral(" LEFT JOIN [Lienholders] ON [Lienholders].[ID] = [Deal].[Lien ID]"
+                               " LEFT JOIN [Employee] ON [Employee].[ID] = [Deal].[Rep ID]");
         if (used.contains(org) || used.contains(credit))
             from += QStringLiteral(" LEFT JOIN [Finance Company] ON [Finance Company].[ID] = [Deal].[FCID]");
         // Every plan beside each selected sale; the sales first, so the sale's ID picks them.

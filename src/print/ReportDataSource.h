@@ -14,7 +14,10 @@ namespace vk::print {
 // Reads the records of a report from the sales database: the sales joined with their
 // buyer (Customers on Buyer ID), selling dealer (Selling Dealers on Dealer ID),
 // lienholder (Lienholders on Lien ID), sales rep (Employee on Rep ID) and organization
-// (Finance Company on FCID). A report on the organization alone (with its stored
+// (Finance Company on FCID). A sale without a selling dealer (Dealer ID 0 or no such
+// record) under an organization of the type "Dealer" has the organization as its
+// selling dealer: its Name, Address, City, State, Zip Code, Phone (as Phone Number)
+// and CorpID (as DealerID), the other dealer fields empty. A report on the organization alone (with its stored
 // credit report, CreditReport) runs over the organization. A report that names the
 // plans (ProgramA of the program database) gets one record per sale and plan.
 class ReportDataSource {
@@ -40,6 +43,7 @@ public:
 private:
     QString column(const QString& field);
     void attachProgram();
+    QString sellingDealer();
 
     Database& m_db;
     QString m_programDbPath;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -119,9 +120,11 @@ TEST_F(PrintCli, AContractTakesItsCertificateOnceAndIsFinalized)
     writeTemplate(QStringLiteral("OhContract.rpt"), QStringLiteral("CONTRACT"));
     r = print(QStringLiteral("contract"), 3, pdf("c.pdf"));
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    // Every file written: the print and its archive copy in the database folder.
+    const QString archive = QDir::cleanPath(QDir(folder).filePath(QStringLiteral("Contracts/000100-3.pdf")));
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"sale\":3,\"form\":\"contract\",\"pdf\":\"%1\",\"certificate\":"
-                                              "\"000100\",\"pages\":1,\"finalized\":true}")
-                                   .arg(pdf("c.pdf")));
+                                              "\"000100\",\"pages\":1,\"finalized\":true,\"files\":[\"%1\",\"%2\"]}")
+                                   .arg(pdf("c.pdf"), archive));
     EXPECT_TRUE(pdfText(pdf("c.pdf")).contains(QStringLiteral("Sale #3# Cole")));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Contracts/000100-3.pdf"))));
 
@@ -152,6 +155,7 @@ TEST_F(PrintCli, ADealerFormNeedsItsTemplateAndTakesNoCertificate)
     const QString text = pdfText(pdf("f.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("[Finance Contract] FINANCE")));
     EXPECT_EQ(saleIds(pdf("f.pdf")), QStringList{"2"});
+    EXPECT_EQ(r.json()[QStringLiteral("files")].toArray(), QJsonArray{pdf("f.pdf")});
     EXPECT_EQ(run({QStringLiteral("print"), QStringLiteral("--db"), folder, QStringLiteral("--sale"),
                    QStringLiteral("2"), QStringLiteral("--form"), QStringLiteral("menu"), QStringLiteral("--pdf"),
                    pdf("x.pdf")})
@@ -347,6 +351,7 @@ TEST_F(PrintCli, AReportRunsOverItsDateRange)
         EXPECT_EQ(r.json()[QStringLiteral("records")].toInt(), c.ids.size());
         EXPECT_EQ(r.json()[QStringLiteral("pages")].toInt(), 1);
         EXPECT_EQ(saleIds(pdf("r.pdf")), c.ids);
+        EXPECT_EQ(r.json()[QStringLiteral("files")].toArray(), QJsonArray{pdf("r.pdf")});
         EXPECT_TRUE(pdfText(pdf("r.pdf")).contains(QStringLiteral("[Velkora Custom Report]")));
     }
     const Result missing = run({QStringLiteral("report"), QStringLiteral("--db"), folder, QStringLiteral("none"),
@@ -370,7 +375,8 @@ TEST_F(PrintCli, TheInvoiceOfABatch)
                     QStringLiteral("json")});
     ASSERT_EQ(r.rc, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(),
-              QStringLiteral("{\"transid\":\"5001\",\"pdf\":\"%1\",\"records\":2,\"pages\":1}").arg(pdf("i.pdf")));
+              QStringLiteral("{\"transid\":\"5001\",\"pdf\":\"%1\",\"records\":2,\"pages\":1,\"files\":[\"%1\"]}")
+                  .arg(pdf("i.pdf")));
     EXPECT_EQ(saleIds(pdf("i.pdf")), (QStringList{"1", "2"}));
 
     // No cancel.rpx: nothing printed.
@@ -379,7 +385,7 @@ TEST_F(PrintCli, TheInvoiceOfABatch)
              QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"transid\":\"7001\",\"pdf\":null,\"records\":0,\"pages\":0,"
-                                              "\"error\":\"no cancel.rpx in '%1'; nothing was printed\"}")
+                                              "\"files\":[],\"error\":\"no cancel.rpx in '%1'; nothing was printed\"}")
                                    .arg(folder));
     EXPECT_TRUE(r.err.contains(QStringLiteral("cancel.rpx")));
     EXPECT_FALSE(QFileInfo::exists(pdf("k.pdf")));
@@ -415,4 +421,47 @@ TEST(PrintCliTransmit, TheTransmissionPrintsTheInvoiceOfItsBatch)
     ASSERT_EQ(rc, 0) << err.toStdString();
     EXPECT_EQ(PrintCli::saleIds(pdf), (QStringList{"1", "2", "3"}));
     EXPECT_TRUE(PrintCli::pdfText(pdf).contains(QStringLiteral("batch 5001")));
+}
+
+// Without --pdf the transmission's invoice goes to the printer's PDF place ("Invoice
+// Print" 1, no printer): the output names the file, which is there afterwards.
+TEST(PrintCliTransmit, TheOutputNamesTheInvoiceFileItWrote)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    test::writeTransmitFolder(folder);
+    test::FakeAdministrator admin;
+    test::SoapTestServer server{[&](const test::SoapTestServer::Request& r, int) { return admin.answer(r); }};
+    {
+        QFile f(QDir(folder).filePath(QStringLiteral("INVOICE.RPX")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>{title}</p><!--detail--><p>Sale #{Deal.ID}# batch {Deal.TransID}</p><!--/detail-->");
+    }
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral(VK_CLI), QStringList{QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")),
+                                                    QStringLiteral("--today"), QStringLiteral("2026-12-12")} +
+                                            args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                          QString::fromUtf8(p.readAllStandardError())};
+    };
+    run({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("Options"), QStringLiteral("Service Host"),
+         server.host()});
+    const auto [rc, out, err] = run({QStringLiteral("--answer"), QStringLiteral("Yes"), QStringLiteral("transmit"),
+                                     QStringLiteral("--db"), folder, QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(rc, 0) << err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
+    // The keys as before, the files last.
+    EXPECT_EQ(o.keys().size(), 5) << out.toStdString();
+    EXPECT_TRUE(out.trimmed().startsWith(QStringLiteral("{\"transid\":\"5001\",\"sent\":"))) << out.toStdString();
+    const QJsonArray files = o[QStringLiteral("files")].toArray();
+    ASSERT_EQ(files.size(), 1) << out.toStdString();
+    const QString file = files[0].toString();
+    EXPECT_TRUE(out.trimmed().endsWith(QStringLiteral("\"files\":[\"%1\"]}").arg(file))) << out.toStdString();
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir::cleanPath(QDir(folder).filePath(QStringLiteral("Printed"))));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(PrintCli::saleIds(file), (QStringList{"1", "2", "3"}));
 }

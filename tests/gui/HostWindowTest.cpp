@@ -1,6 +1,8 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "print/PrintReport.h"
+#include "print/ui/PrintHooks.h"
 #include "server/CertificatePool.h"
 #include "server/ServerMessage.h"
 #include "server/ui/HostCommunicationWindow.h"
@@ -12,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -469,4 +473,65 @@ TEST_F(HostWindow, MainWindowActivationShowsANewNoticeOnce)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(shown.size(), 1);
+}
+
+// The batch's invoice to the printer without a printer chosen: the clerk is told where
+// the invoice's PDF file went, and it is there.
+TEST_F(HostWindow, TheInvoiceWithoutAPrinterSaysWhereItsFileWent)
+{
+    using test::SoapTestServer;
+    SoapTestServer server([](const SoapTestServer::Request& r, int) {
+        const QByteArray method = r.method();
+        if (method == "WarrantySale")
+            return SoapTestServer::Response{200, SoapTestServer::reply(method, {{"TransID", "5001"},
+                                                                                {"ServerMSG", "RECEIVED"},
+                                                                                {"ServerERROR", ""},
+                                                                                {"ServerERRORNum", "0"},
+                                                                                {"EndUserMSG", ""}})};
+        if (method == "SaleConfirmation")
+            return SoapTestServer::Response{200, SoapTestServer::reply(method, {{"Confirmed", "YES"}, {"ServerMSG", "OK"}})};
+        return SoapTestServer::Response{200, SoapTestServer::reply(method, {{"Update", "NO"},
+                                                                            {"FileDate", ""},
+                                                                            {"RemoteFile", ""},
+                                                                            {"ServerERROR", ""},
+                                                                            {"ServerERRORNum", "0"}})};
+    });
+    env.settings->save(QStringLiteral("Options"), QStringLiteral("Service Host"), server.host());
+    env.settings->save(QStringLiteral("Settings"), QStringLiteral("Internet Connection"), 0);
+    env.settings->save(QStringLiteral("Settings"), QStringLiteral("Invoice Print"), 1);
+    server::CertificatePool(*env.ctx).saveBlock(100, 9000, QStringLiteral("Manual"));
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Selected] = -1 WHERE [Warranty Certificate] = '000101'"));
+    {
+        QFile f(QDir(env.dbFolder()).filePath(QStringLiteral("INVOICE.RPX")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<p>{title}</p><!--detail--><p>Sale {Deal.Warranty Certificate} batch {Deal.TransID}</p><!--/detail-->");
+    }
+    // As the main window installs them; removed again, as the context ends with the test.
+    print::installPrinterHook(*env.ctx);
+    struct Reset {
+        ~Reset()
+        {
+            print::setPrinterHook({});
+            print::setPrintedFilesHook({});
+        }
+    } reset;
+
+    HostCommunicationWindow w(*env.ctx);
+    test::showActive(w);
+    w.cmdSend->click();
+
+    const QStringList invoices =
+        QDir(QDir(env.dbFolder()).filePath(QStringLiteral("Printed"))).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(invoices.size(), 1) << invoices.join(QLatin1Char(' ')).toStdString();
+    const QString file = QDir::cleanPath(QDir(env.dbFolder()).filePath(QStringLiteral("Printed/") + invoices[0]));
+    EXPECT_TRUE(invoices[0].startsWith(QStringLiteral("INVOICE-")));
+    QString told;
+    for (const auto& r : env.prompter.records(ScriptedPrompter::Kind::Message))
+        if (r.title == QLatin1String("Printed to PDF"))
+            told = r.text;
+    EXPECT_TRUE(told.contains(QStringLiteral("saved as a PDF file:\n") + file + QLatin1Char('\n')))
+        << env.prompter.messages().join(QLatin1Char('|')).toStdString();
+    const auto status = env.prompter.records(ScriptedPrompter::Kind::Status);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back().text, QStringLiteral("Saved as PDF: ") + file);
 }

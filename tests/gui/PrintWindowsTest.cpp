@@ -8,7 +8,9 @@
 #include "print/ui/PrintFormWindow.h"
 #include "print/ui/PrintHooks.h"
 #include "print/ui/ReportsWindow.h"
+#include "gui/GuiPrompter.h"
 #include "sales/ui/SaleEditorWindow.h"
+#include "server/CertificatePool.h"
 #include "settings/SettingKeys.h"
 #include "settings/SettingsStore.h"
 #include "shell/ui/MainWindow.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QMessageBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -33,6 +37,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace vk;
@@ -75,6 +80,13 @@ struct PrintWindows : ::testing::Test {
         addSale(11, "2026-12-05");
         addSale(12, "2026-11-20");
         addSale(13, "2025-06-01");
+    }
+    // A main window of a test installs the print hooks on its context, which ends with the test.
+    void TearDown() override
+    {
+        setPreviewHook({});
+        setPrinterHook({});
+        setPrintedFilesHook({});
     }
     void addSale(int id, const char* start)
     {
@@ -417,3 +429,146 @@ TEST_F(PrintWindows, CreditWindowsKeepTheirMarginsAndTheAgreementMustPrintOnce)
     EXPECT_EQ(env.settings->read(settings::Settings, QStringLiteral("Left Margin")), QStringLiteral("0.75"));
     EXPECT_EQ(env.prompter.records(ScriptedPrompter::Kind::Message).size(), 2u);
 }
+
+namespace {
+
+// Where QDesktopServices would open a local file or folder.
+class FolderOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// The print hooks as the main window installs them, removed at the end.
+struct InstalledHooks {
+    explicit InstalledHooks(AppContext& ctx) { installPrinterHook(ctx); }
+    ~InstalledHooks()
+    {
+        setPrinterHook({});
+        setPrintedFilesHook({});
+    }
+};
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        out << QDir::cleanPath(f.absoluteFilePath());
+    return out;
+}
+
+} // namespace
+
+// "Print to Printer" with no printer chosen: the PDF files are the print, and the clerk
+// is told where each went, in the status bar and in one message for the whole print.
+TEST_F(PrintWindows, PrintToPrinterWithoutAPrinterNamesEveryFileItWrote)
+{
+    Database matrix(dbfile::path(env.dbFolder(), DbFile::StateMatrix));
+    matrix.exec(QStringLiteral("INSERT INTO [States] ([GroupID], [State], [FileName], [PlanType]) VALUES "
+                               "(1, 'OH', 'OhContract', 0)"));
+    write(QStringLiteral("OhContract.rpt"), kListTemplate);
+    ASSERT_TRUE(textToPdf(QStringLiteral("COVERAGE SECTION"), QDir(env.dbFolder()).filePath(QStringLiteral("OhContract.pdf"))));
+    write(QStringLiteral("FINCONT.RPT"), kListTemplate);
+    server::CertificatePool pool(*env.ctx);
+    pool.movePool();
+    pool.saveBlock(100, 199, QStringLiteral("Manual"));
+    const InstalledHooks hooks(*env.ctx);
+    const QString printedDir = QDir(env.dbFolder()).filePath(QStringLiteral("Printed"));
+    const QString contractsDir = QDir(env.dbFolder()).filePath(QStringLiteral("Contracts"));
+
+    const auto toldMessages = [&] {
+        std::vector<ScriptedPrompter::Record> out;
+        for (const auto& r : env.prompter.records(ScriptedPrompter::Kind::Message))
+            if (r.title == QLatin1String("Printed to PDF"))
+                out.push_back(r);
+        return out;
+    };
+    const auto status = [&] {
+        const auto all = env.prompter.records(ScriptedPrompter::Kind::Status);
+        return all.empty() ? ScriptedPrompter::Record{} : all.back();
+    };
+
+    // The contract, both sections: the warranty section and its archive copy, the coverage section.
+    {
+        PrintFormWindow w(*env.ctx);
+        ASSERT_TRUE(w.setDeal(11, 1, QStringLiteral("G24")));
+        test::showActive(w);
+        ASSERT_TRUE(w.findChild<QButtonGroup*>(QStringLiteral("dboPrinter"))->button(2)->isChecked());
+        child<QPushButton>(w, QStringLiteral("cmdPrinter"))->click();
+    }
+    const QStringList contractFiles = filesIn(printedDir) + filesIn(contractsDir);
+    ASSERT_EQ(contractFiles.size(), 3) << contractFiles.join(QLatin1Char(' ')).toStdString();
+    auto told = toldMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("No printer is chosen, so the print was saved as PDF files:\n")))
+        << told[0].text.toStdString();
+    EXPECT_EQ(status().panel, 2);
+    EXPECT_TRUE(status().text.startsWith(QStringLiteral("Saved as PDF: "))) << status().text.toStdString();
+    for (const QString& f : contractFiles) {
+        EXPECT_TRUE(told[0].text.contains(f)) << f.toStdString() << "\n" << told[0].text.toStdString();
+        EXPECT_TRUE(status().text.contains(f)) << f.toStdString();
+    }
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("/Contracts/000100-11.pdf"))) << told[0].text.toStdString();
+
+    // A dealer form's "Print To &Printer": one file, one message.
+    env.prompter.clear();
+    {
+        FormsWindow w(*env.ctx);
+        w.setPrintForm(12, QStringLiteral("Fincont.rpt"), QStringLiteral("Finance Contract"));
+        test::showActive(w);
+        child<QPushButton>(w, QStringLiteral("cmdPrint1"))->click();
+    }
+    QStringList formFiles = filesIn(printedDir);
+    for (const QString& f : contractFiles)
+        formFiles.removeAll(f);
+    ASSERT_EQ(formFiles.size(), 1);
+    EXPECT_TRUE(QFileInfo(formFiles[0]).fileName().startsWith(QStringLiteral("FINCONT-")));
+    told = toldMessages();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].text, QStringLiteral("No printer is chosen, so the print was saved as a PDF file:\n") + formFiles[0] +
+                                QStringLiteral("\n\nChoose a printer with \"Printer Setup\" to print on paper."));
+    EXPECT_EQ(status().text, QStringLiteral("Saved as PDF: ") + formFiles[0]);
+}
+
+// The windows' message: the files named, OK and "Open Folder", which opens the folder
+// of the print; the status bar names them too.
+TEST_F(PrintWindows, PrintedToPdfMessageOpensTheFolder)
+{
+    GuiPrompter gui;
+    QStringList statusTexts;
+    gui.statusSink = [&](int panel, const QString& text) { statusTexts << QString::number(panel) + QLatin1Char('|') + text; };
+    AppContext guiCtx(*env.settings, env.clock, gui, *env.trace);
+    guiCtx.dbFolder = env.dbFolder();
+    const InstalledHooks hooks(guiCtx);
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const QString file = QDir(env.dbFolder()).filePath(QStringLiteral("Printed/INVOICE-20261212-103000.pdf"));
+
+    QString shown;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->windowTitle() + QLatin1Char('|') + box->text();
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        if (auto* open = box->findChild<QPushButton*>(QStringLiteral("cmdOpenFolder")))
+            open->click();
+    });
+    tellPrintedFiles(guiCtx, {QStringLiteral("Velkora Custom Report"), {file}, QString()});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    EXPECT_EQ(shown, QStringLiteral("Printed to PDF|No printer is chosen, so the print was saved as a PDF file:\n") + file +
+                         QStringLiteral("\n\nChoose a printer with \"Printer Setup\" to print on paper."));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Open Folder"))) << buttons.join(QLatin1Char(',')).toStdString();
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QDir(env.dbFolder()).filePath(QStringLiteral("Printed"))));
+    EXPECT_EQ(statusTexts, QStringList{QStringLiteral("2|Saved as PDF: ") + file});
+}
+
+#include "PrintWindowsTest.moc"

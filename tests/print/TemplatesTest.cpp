@@ -203,3 +203,84 @@ TEST_F(TemplatesTest, ContractAndInvoicesMatchTheirGoldenText)
         EXPECT_EQ(text.toStdString(), QString::fromUtf8(golden.readAll()).toStdString());
     }
 }
+
+// The organization's own sale: without a selling dealer under an organization of the
+// type "Dealer", every template names the organization where it names the selling
+// dealer (its name, address, city, telephone, account); a sale with a selling dealer
+// keeps it; under a "Lender" such a sale has no dealer on paper.
+TEST_F(TemplatesTest, OrganizationIsTheSellingDealerOfASaleWithoutOne)
+{
+    if (!havePdfTools())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    db->exec(QStringLiteral("UPDATE [Finance Company] SET [Name] = 'LINCOLN LAND AUTO MALL', [Address] = "
+                            "'77 STATEHOUSE RD', [City] = 'CHATHAM', [State] = 'IL', [Zip Code] = '62629', "
+                            "[Phone] = '(217) 555-0999', [CorpID] = 'ORG-7731'"));
+    const QStringList org = {QStringLiteral("LINCOLN LAND AUTO MALL"), QStringLiteral("77 STATEHOUSE RD"),
+                             QStringLiteral("CHATHAM, IL"), QStringLiteral("(217) 555-0999"),
+                             QStringLiteral("ORG-7731")};
+    const QStringList dealer = {QStringLiteral("CAPITAL CITY MOTORS"), QStringLiteral("2700 S DIRKSEN PKWY"),
+                                QStringLiteral("SPRINGFIELD, IL"), QStringLiteral("(217) 555-0160"),
+                                QStringLiteral("D1002")};
+    const QStringList fieldOf = {QStringLiteral("Selling Dealers.Name"), QStringLiteral("Selling Dealers.Address"),
+                                 QStringLiteral("Selling Dealers.City"), QStringLiteral("Selling Dealers.Phone Number"),
+                                 QStringLiteral("Selling Dealers.DealerID")};
+    struct Case {
+        const char* what;
+        const char* orgType;
+        QVariant dealerId;
+        const QStringList* shown;   // the dealer block printed
+        const QStringList* absent;  // what must not print
+    };
+    const Case cases[] = {
+        {"no dealer, organization is a dealer", "Dealer", 0, &org, &dealer},
+        {"a dealer ID without a record", "Dealer", 999, &org, &dealer},
+        {"a selling dealer", "Dealer", 2, &dealer, &org},
+        {"no dealer, organization is a lender", "Lender", 0, nullptr, &org},
+    };
+    const QString plansOfSale = QStringLiteral(" AND [ProgramA].[GroupID] = [Deal].[GroupID] AND [ProgramA].[Class] = "
+                                               "[Deal].[Car_Class]");
+    const int sale = firstSale + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->exec(QStringLiteral("UPDATE [Finance Company] SET [OrgType] = ?"), {QString::fromLatin1(c.orgType)});
+        db->exec(QStringLiteral("UPDATE [Deal] SET [Dealer ID] = ? WHERE [ID] = ?"), {c.dealerId, sale});
+        for (const char* name : kTemplates) {
+            SCOPED_TRACE(name);
+            const QStringList fields = TemplateParser::parseFile(file(name)).fields();
+            const bool isPlans = QLatin1String(name) == QLatin1String("plans.rpt");
+            const ReportResult r = render(name, QStringLiteral("[Deal].[ID] = ?") + (isPlans ? plansOfSale : QString()),
+                                          sale, QStringLiteral("dealer.pdf"));
+            EXPECT_GE(r.records, 1);
+            const QString text = pdfText(env.path(QStringLiteral("dealer.pdf")));
+            for (int i = 0; i < fieldOf.size(); ++i) {
+                if (!fields.contains(fieldOf[i]))
+                    continue;
+                if (c.shown) {
+                    EXPECT_TRUE(text.contains((*c.shown)[i])) << (*c.shown)[i].toStdString() << "\n" << text.toStdString();
+                }
+                EXPECT_FALSE(text.contains((*c.absent)[i])) << (*c.absent)[i].toStdString() << "\n" << text.toStdString();
+            }
+            EXPECT_FALSE(text.contains(QLatin1Char('{'))) << text.toStdString();
+        }
+        // The contract's section 5 and its signature line.
+        render("CONTRACT.rpt", QStringLiteral("[Deal].[ID] = ?"), sale, QStringLiteral("contract.pdf"));
+        const QString contract = pdfText(env.path(QStringLiteral("contract.pdf")));
+        if (c.shown) {
+            EXPECT_TRUE(contract.contains(QStringLiteral("MARK KOWALSKI for ") + (*c.shown)[0])) << contract.toStdString();
+            EXPECT_TRUE(contract.contains(QStringLiteral("5. SELLING DEALER 6. LIENHOLDER\n") + (*c.shown)[0]))
+                << contract.toStdString();
+        } else {
+            EXPECT_FALSE(contract.contains(QStringLiteral("MARK KOWALSKI for ") + org[0])) << contract.toStdString();
+        }
+    }
+    // A selection on the dealer's name finds the organization's own sale (a dealer's own
+    // template selecting by dealer).
+    db->exec(QStringLiteral("UPDATE [Finance Company] SET [OrgType] = 'Dealer'"));
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Dealer ID] = 0 WHERE [ID] = ?"), {sale});
+    ReportDataSource source(*db);
+    const ReportRows rows = source.read({QStringLiteral("Deal.ID"), QStringLiteral("Selling Dealers.DealerID")},
+                                        {QStringLiteral("[Selling Dealers].[Name] = ?"), {org[0]}, {}});
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0].value(0).toInt(), sale);
+    EXPECT_EQ(rows.rows[0].value(1).toString(), org[4]);
+}

@@ -3,6 +3,7 @@
 #include "PreviewWindow.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
+#include "gui/GuiPrompter.h"
 #include "print/PrintReport.h"
 #include "settings/SettingKeys.h"
 #include "settings/SettingsStore.h"
@@ -41,9 +42,12 @@ bool sendToPrinter(AppContext& ctx, const QString& pdfPath, const QString& templ
 
 bool printOnPrinter(AppContext& ctx, const QString& pdfPath, const QString& title)
 {
-    const QString name = ctx.settings().read(settings::Settings, kPrinterName).trimmed();
-    if (name.isEmpty())
+    const QString name = chosenPrinter(ctx);
+    const PrintedFiles printed{title, {QDir::cleanPath(QFileInfo(pdfPath).absoluteFilePath())}, name};
+    if (name.isEmpty()) {
+        tellPrintedFiles(ctx, printed);
         return true;
+    }
     // Only a printer the user chose: nothing here looks for printers.
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(name);
@@ -51,14 +55,17 @@ bool printOnPrinter(AppContext& ctx, const QString& pdfPath, const QString& titl
         return false;
     printer.setDocName(title);
     printer.setFullPage(true);
-    return PreviewWindow::paintPdf(pdfPath, printer);
+    if (!PreviewWindow::paintPdf(pdfPath, printer))
+        return false;
+    tellPrintedFiles(ctx, printed);
+    return true;
 }
 
 void printerSetup(AppContext& ctx, QWidget* parent)
 {
     // Only on the user's click: the dialog lists the printers.
     QPrinter printer(QPrinter::HighResolution);
-    const QString name = ctx.settings().read(settings::Settings, kPrinterName).trimmed();
+    const QString name = chosenPrinter(ctx);
     if (!name.isEmpty())
         printer.setPrinterName(name);
     QPrintDialog dialog(&printer, parent);
@@ -69,9 +76,45 @@ void printerSetup(AppContext& ctx, QWidget* parent)
                          printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString());
 }
 
+QString printedFilesStatus(const PrintedFiles& printed)
+{
+    const QString files = printed.files.join(QStringLiteral("; "));
+    return printed.printer.isEmpty() ? QStringLiteral("Saved as PDF: ") + files
+                                     : QStringLiteral("Printed on ") + printed.printer + QStringLiteral("; PDF kept: ") +
+                                           files;
+}
+
+QString printedFilesMessage(const PrintedFiles& printed)
+{
+    const bool one = printed.files.size() == 1;
+    return QStringLiteral("No printer is chosen, so the print was saved as ") +
+           (one ? QStringLiteral("a PDF file:") : QStringLiteral("PDF files:")) + QLatin1Char('\n') +
+           printed.files.join(QLatin1Char('\n')) + QStringLiteral("\n\nChoose a printer with \"Printer Setup\" to "
+                                                                   "print on paper.");
+}
+
+void installPrintedFilesHook()
+{
+    setPrintedFilesHook([](AppContext& ctx, const PrintedFiles& printed) {
+        Prompter& ui = ctx.prompter();
+        ui.setStatusText(2, printedFilesStatus(printed));
+        // On paper, the status bar is enough; without a printer the file is the print.
+        if (!printed.printer.isEmpty())
+            return;
+        const QString text = printedFilesMessage(printed);
+        const QString title = QStringLiteral("Printed to PDF");
+        // The windows' prompter offers "Open Folder" beside OK.
+        if (auto* gui = dynamic_cast<GuiPrompter*>(&ui))
+            gui->messageWithFolder(text, title, MsgIcon::Information, QFileInfo(printed.files.first()).absolutePath());
+        else
+            ui.message(text, title, MsgIcon::Information, MsgButtons::Ok);
+    });
+}
+
 void installPrinterHook(AppContext& ctx)
 {
     setPrinterHook([&ctx](const QString& pdf, const QString& title) { return printOnPrinter(ctx, pdf, title); });
+    installPrintedFilesHook();
 }
 
 void showPreview(AppContext& ctx, QWidget* parent, const QString& pdfPath, const QString& title, bool ownsFile)
@@ -146,7 +189,7 @@ void printText(AppContext& ctx, QWidget* parent, const QString& text, const QStr
 {
     // Only on the user's click: the dialog lists the printers.
     QPrinter printer(QPrinter::HighResolution);
-    const QString name = ctx.settings().read(settings::Settings, kPrinterName).trimmed();
+    const QString name = chosenPrinter(ctx);
     if (!name.isEmpty())
         printer.setPrinterName(name);
     printer.setDocName(title);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "print/ContractPrint.h"
+#include "print/PrintReport.h"
 #include "print/ReportOutput.h"
 
 #include <functional>
@@ -21,15 +22,25 @@ bool sendToPrinter(AppContext& ctx, const QString& pdfPath, const QString& templ
 
 // The PDF's pages on the printer the user chose in a printer setup dialog (the
 // setting "Printer Name", section "Settings"); true, printing nothing, when none was
-// chosen: the PDF place is then the printer.
+// chosen: the PDF place is then the printer. Either way the file is told
+// (tellPrintedFiles).
 bool printOnPrinter(AppContext& ctx, const QString& pdfPath, const QString& title);
 
 // The printer setup dialog of the print windows; the printer chosen there is the one
 // the program prints on from then on.
 void printerSetup(AppContext& ctx, QWidget* parent);
 
-// Print_Report's prints to the printer through printOnPrinter. Set once by the main window.
+// Print_Report's prints to the printer through printOnPrinter, and where they went
+// told (installPrintedFilesHook). Set once by the main window.
 void installPrinterHook(AppContext& ctx);
+
+// Tells where a print to the printer went: panel 2 of the status bar names the files
+// (and the printer); without a printer, a message "Printed to PDF" names them too,
+// with "Open Folder".
+void installPrintedFilesHook();
+// The texts of that status bar panel and that message.
+QString printedFilesStatus(const PrintedFiles& printed);
+QString printedFilesMessage(const PrintedFiles& printed);
 
 // The preview window for a rendered report, modal over the parent, maximized; its
 // "&Print" goes to the printer. ownsFile: a temporary rendering, removed at close.
