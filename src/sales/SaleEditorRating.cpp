@@ -502,6 +502,12 @@ void SaleEditor::getWarranty(bool conditionTrace)
 QString SaleEditor::explainNoPlans(Database& program, const rating::PlanQuery& q)
 {
     using Why = rating::NoPlans::Why;
+    // Plans belong to a warranty group: a sale without one finds none.
+    if (static_cast<long long>(q.group) == 0)
+        return m_groupsVisible ? QStringLiteral("No plans listed: choose the sale's warranty group under \"Use This "
+                                                "Warranty Group\".")
+                               : QStringLiteral("No plans listed: the sale has no warranty group; choose the "
+                                                "\"Default Warranty Group\" in the Default Settings.");
     const rating::NoPlans n = rating::whyNoPlans(program, q);
     const QLocale english(QLocale::English);
     const int thisYear = m_ctx.clock().today().year();

@@ -167,11 +167,14 @@ TEST_F(QuoteCli, AnEmptyPlanListSaysWhy)
          "No plans listed: the warranty group has no plans for class 5."},
         {"missing inputs", "UPDATE [Deal] SET [Car_Model] = '', [Car_Miles] = 0 WHERE [ID] = ?", {},
          "No plans listed: enter the vehicle's Model and Odometer."},
+        {"no group", "UPDATE [Deal] SET [GroupID] = 0 WHERE [ID] = ?", {},
+         "No plans listed: the sale has no warranty group; choose the \"Default Warranty Group\" in the Default "
+         "Settings."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Make] = 'TOYOTA', [Car_Model] = 'CAMRY', [Car_Year] = 2024, "
-                                "[Car_Miles] = 30000 WHERE [ID] = ?"),
+                                "[Car_Miles] = 30000, [GroupID] = 1 WHERE [ID] = ?"),
                  {sale});
         if (c.change)
             db->exec(QString::fromLatin1(c.change), {sale});
@@ -191,7 +194,8 @@ TEST_F(QuoteCli, AnEmptyPlanListSaysWhy)
     }
 
     // The readable summary says it under the caption.
-    db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Model] = 'CAMRY', [Car_Miles] = 120000 WHERE [ID] = ?"), {sale});
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Model] = 'CAMRY', [Car_Miles] = 120000, [GroupID] = 1 WHERE [ID] = ?"),
+             {sale});
     QProcess p;
     p.start(QStringLiteral(VK_CLI), {QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")),
                                      QStringLiteral("--today"), QStringLiteral("2026-03-20"), QStringLiteral("quote"),

@@ -369,6 +369,18 @@ TEST_F(Choices, AnEmptyPlanListSaysWhyInTheGridsPlace)
                                              "model-year limit; the oldest model year it takes is 2014."));
     EXPECT_EQ(s.get<QLabel>("labPlansCaption")->text(), QStringLiteral("Available Plans (0)"));
 
+    // Without a group (two to choose from): choose one.
+    s.tab(0);
+    s.w().editor().groupClicked(0);
+    s.tab(1);
+    EXPECT_EQ(reason->text(),
+              QStringLiteral("No plans listed: choose the sale's warranty group under \"Use This Warranty Group\"."));
+    s.tab(0);
+    auto* groups = s.get<QComboBox>("dbcGroups");
+    groups->setFocus();
+    QTest::keyClick(groups, Qt::Key_Down);  // STANDARD
+    EXPECT_EQ(s.w().editor().text(QStringLiteral("GroupID")), QStringLiteral("1"));
+
     // A younger year lists the plans again, and the grid comes back.
     s.tab(0);
     auto* year = s.get<QLineEdit>("txtYear");
