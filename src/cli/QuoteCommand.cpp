@@ -174,6 +174,8 @@ int cmdQuote(const QStringList& args, Session& s, QTextStream& out)
         for (const QString& f : ratingFields())
             sale.add(f, saleValue(e, f));
         o.addRaw(QStringLiteral("plans"), QLatin1Char('[') + rows.join(QLatin1Char(',')) + QLatin1Char(']'));
+        // Why the list is empty, as the Sales Editor shows it in the grid's place.
+        o.add(QStringLiteral("no_plans"), e.noPlansReason());
         o.add(QStringLiteral("caption"), e.planCaption());
         o.add(QStringLiteral("select"), e.planSelect());
         o.addRaw(QStringLiteral("sale"), sale.text());
@@ -192,6 +194,8 @@ int cmdQuote(const QStringList& args, Session& s, QTextStream& out)
     if (!e.missingInput().isEmpty())
         out << "Missing: " << e.missingInput() << Qt::endl;
     out << e.planCaption() << Qt::endl;
+    if (!e.noPlansReason().isEmpty())
+        out << e.noPlansReason() << Qt::endl;
     for (size_t i = 0; i < e.planRows().size(); ++i) {
         const rating::PlanRow& p = e.planRows()[i];
         out << (static_cast<int>(i) == e.planCursor() ? "> " : "  ") << text::str(p.planId) << "  " << text::str(p.cat)

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace vk::rating {
@@ -100,6 +101,15 @@ QStringList models(Database& program, const QString& make, int type, int drive)
     return out;
 }
 
+QList<int> vehicleTypesInUse(Database& program)
+{
+    QList<int> out;
+    for (const QSqlRecord& r : program.rows(QStringLiteral("SELECT DISTINCT [Car_Trk] FROM [Classes] WHERE [Car_Trk] IS "
+                                                          "NOT NULL ORDER BY [Car_Trk]")))
+        out << static_cast<int>(text::val(text::str(r.value(0))));
+    return out;
+}
+
 bool groupYearLimit(Database& program, double group)
 {
     const QVariant v = program.scalar(
@@ -155,6 +165,71 @@ PlanList plans(Database& program, const PlanQuery& q)
         p.factory = r.value(11);
         out.rows.push_back(std::move(p));
     }
+    return out;
+}
+
+NoPlans whyNoPlans(Database& program, const PlanQuery& q)
+{
+    NoPlans out;
+    if (static_cast<long long>(text::val(q.vClass)) == 0) {
+        out.why = NoPlans::Why::NoClass;
+        return out;
+    }
+    struct Row {
+        QString cat;
+        double low = 0;
+        double high = 0;
+        int yearLimit = 0;
+    };
+    std::vector<Row> rows;
+    for (const QSqlRecord& r : program.rows(QStringLiteral("SELECT [Cat], [MilesLow], [MilesHigh], [ModelYrLmt] FROM "
+                                                          "[ProgramA] WHERE [Class] = ? AND [GroupID] = ? ORDER BY "
+                                                          "[Code] Asc, rowid Asc"),
+                                           {whole(text::val(q.vClass)), whole(q.group)}))
+        rows.push_back({text::str(r.value(0)), text::val(text::str(r.value(1))), text::val(text::str(r.value(2))),
+                        static_cast<int>(text::val(text::str(r.value(3))))});
+    if (rows.empty()) {
+        out.why = NoPlans::Why::NoPlansForClass;
+        return out;
+    }
+    // Each condition of the lookup in turn, on the rows that met the ones before.
+    auto keep = [&rows](auto&& test) {
+        std::vector<Row> kept;
+        for (const Row& row : rows)
+            if (test(row))
+                kept.push_back(row);
+        return kept;
+    };
+    if (groupYearLimit(program, q.group)) {
+        std::vector<Row> young = keep([&](const Row& row) { return row.yearLimit >= q.age; });
+        if (young.empty()) {
+            out.why = NoPlans::Why::TooOld;
+            for (const Row& row : rows)
+                out.largestYearLimit = std::max(out.largestYearLimit, row.yearLimit);
+            return out;
+        }
+        rows = std::move(young);
+    }
+    std::vector<Row> covered = keep([&](const Row& row) { return row.low <= q.odometer && row.high >= q.odometer; });
+    if (covered.empty()) {
+        for (const Row& row : rows)
+            out.highestMiles = std::max(out.highestMiles, row.high);
+        out.why = q.odometer > out.highestMiles ? NoPlans::Why::OdometerAbove : NoPlans::Why::OdometerOutside;
+        return out;
+    }
+    rows = std::move(covered);
+    if (q.category != QLatin1String("ALL CATEGORIES")) {
+        const bool any = !keep([&](const Row& row) { return row.cat.compare(q.category, Qt::CaseInsensitive) == 0; })
+                              .empty();
+        if (!any) {
+            out.why = NoPlans::Why::Category;
+            for (const Row& row : rows)
+                if (!row.cat.isEmpty() && !out.categories.contains(row.cat, Qt::CaseInsensitive))
+                    out.categories << row.cat;
+            return out;
+        }
+    }
+    out.why = NoPlans::Why::Unknown;
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "common/Currency.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,9 @@ ClassResult lookupClass(Database& program, const ClassInput& in);
 // Get_Models: the distinct models of a make, type and drive, in the table's order.
 QStringList models(Database& program, const QString& make, int type, int drive);
 
+// The vehicle types (Car_Trk codes) that rows of the Classes table use, ascending.
+QList<int> vehicleTypesInUse(Database& program);
+
 // One ProgramA row.
 struct PlanRow {
     QVariant planId, cat, code, menuCaption, classListCode, actualRcc;
@@ -68,6 +72,26 @@ bool groupYearLimit(Database& program, double group);
 // The plans of a class, category, odometer, group and (when the group uses it)
 // age, ordered by code and deductible.
 PlanList plans(Database& program, const PlanQuery& q);
+// Why a plan lookup found no row: the first of its conditions that no plan of the
+// class and group meets, in the order class, model-year limit, odometer, category.
+struct NoPlans {
+    enum class Why {
+        None,            // there are plans
+        NoClass,         // the class is 0: no Classes row matched the vehicle
+        NoPlansForClass, // the group has no plan of the class
+        TooOld,          // the vehicle is older than every plan's model-year limit
+        OdometerAbove,   // the odometer is above every plan's miles
+        OdometerOutside, // no plan's miles take the odometer (below the lowest)
+        Category,        // the vehicle has plans, but none in the chosen category
+        Unknown,
+    };
+    Why why = Why::None;
+    int largestYearLimit = 0;   // TooOld: the most model years a plan of the class takes
+    double highestMiles = 0;    // OdometerAbove: the highest miles a plan takes
+    QStringList categories;     // Category: the categories that have plans for the vehicle
+};
+NoPlans whyNoPlans(Database& program, const PlanQuery& q);
+
 // GetCategories: the group's categories (all groups for 0) by ascending code, each
 // once at its first code.
 QStringList categories(Database& program, double group);

@@ -860,6 +860,10 @@ SaleEditor::SaveResult SaleEditor::dbSave()
         return SaveResult::Unchanged;
     Prompter& ui = m_ctx.prompter();
     ui.setBusy(true);
+    // The model shown is the model stored: a choice that did not leave the model
+    // combo yet is not lost to a save that runs first.
+    if (!m_reported && m_modelText != text(QStringLiteral("Car_Model")))
+        setValue(QStringLiteral("Car_Model"), m_modelText);
     // A blank numeric box stores 0.
     for (size_t i = 0; i < m_values.size(); ++i)
         if (isNumeric(typeOf(m_fields[static_cast<int>(i)])) && m_values[i].typeId() == QMetaType::QString &&
@@ -986,6 +990,25 @@ bool SaleEditor::close()
         return false;
     const SaveResult r = dbSave();
     return r != SaveResult::Failed && r != SaveResult::Discarded;
+}
+
+SaleEditor::SaveResult SaleEditor::save()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Save_Sale"));
+    if (m_id <= 0)
+        return SaveResult::Unchanged;
+    pasteOpts();
+    // As on closing: a sale whose add-on marks cannot be read is not stored.
+    if (!readAddOnMarks())
+        return SaveResult::Failed;
+    return dbSave();
+}
+
+QString SaleEditor::saveResultText() const
+{
+    if (m_lastSave == SaveResult::Saved || m_lastSave == SaveResult::Unchanged)
+        return QStringLiteral("Saved");
+    return m_saveStatus;
 }
 
 QString SaleEditor::changedByAnotherCopy()

@@ -181,6 +181,12 @@ public:
     // copy", "deleted by another copy", or the database's reason); "" otherwise.
     const QString& notSavedReason() const { return m_notSavedReason; }
     static QString changedByAnotherCopy();
+    // Ctrl+S: the sale stored as it stands (the option fields from the add-on rows,
+    // then DB_Save); nothing else of leaving the editor runs.
+    SaveResult save();
+    // What the status bar says after a save: "Saved" when the sale is stored as shown,
+    // otherwise why not (saveStatus()).
+    QString saveResultText() const;
     // Query-unload: the close steps. False when the sale was not stored and the editor
     // stays open: the write failed and the user chose to keep the changes, or the user
     // dropped the changes for another copy's version, which the editor now shows.
@@ -258,8 +264,18 @@ public:
     // is empty and that input is unset, so the focus goes there; "" to refill the
     // list with modelList().
     QString modelFocused(bool listEmpty);
-    // The model combo was left: "OTHER" stands for the model the VIN gave.
+    // The model combo was left (or its choice is taken before a save, print or tab
+    // change): "OTHER" stands for the model the VIN gave; the stored model (the
+    // hidden model box) takes the text.
     void modelLeft(const QString& text);
+    // After a decode: the entry of a model list that a decoded model names (an equal
+    // entry, else the one entry that stands as a word in it; never "OTHER"), "" when
+    // none or several do.
+    static QString matchingModel(const QStringList& list, const QString& decoded);
+    // After a decode: the vehicle type (list index) whose name stands as a word in the
+    // decoded vehicle type, among the types the class table uses; -1 when none or
+    // several do.
+    static int matchingVehicleType(const QString& decoded, const QList<int>& typesInUse);
     // The profit entered in the profit dialog (labMU).
     void setMarkup(const QString& profit) { m_markup = profit; }
 
@@ -285,6 +301,10 @@ public:
     // The first missing input of the last GetWarranty ("drive", "type", "model",
     // "odometer"), "" when the lookup ran.
     const QString& missingInput() const { return m_missing; }
+    // Why the plan list of the last GetWarranty is empty (the inputs it lacks, no
+    // class, the model-year limit, the odometer, the category, or a lookup that
+    // failed); "" when it has plans or no lookup ran.
+    const QString& noPlansReason() const { return m_noPlans; }
     // labFac, and the disclaimer the status panel shows.
     const QString& factoryMark() const { return m_factory; }
     const QString& disclaimerText() const { return m_disclaimer; }
@@ -364,6 +384,10 @@ private:
     Currency addOnsSum(long long dealId, long long groupId, bool cost);
     // The results of a lookup that did not run.
     void clearLookup();
+    // The reason of an empty plan list after a lookup that ran.
+    QString explainNoPlans(Database& program, const rating::PlanQuery& q);
+    // After a decode: the vehicle type and the model, each only while the sale has none.
+    void preselectVehicle(const QString& decodedType, const QString& decodedModel);
     QSqlRecord currentRecord() const;
     void setPlanField(const QString& field, const QVariant& v);
     std::vector<AddOnRow> m_addOnRows;
@@ -377,6 +401,7 @@ private:
     QString m_classTrace;
     int m_classChanges = 0;
     QString m_missing;
+    QString m_noPlans;
     QString m_factory = QStringLiteral("0");
     QString m_disclaimer;
     bool m_noticeRequested = false;

@@ -14,6 +14,8 @@
 #include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSqlField>
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,14 @@ QVariant whole(double v)
 bool isNull(const QVariant& v)
 {
     return !v.isValid() || v.isNull();
+}
+
+// Names as a sentence lists them: "A", "A and B", "A, B and C".
+QString spoken(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
 } // namespace
@@ -351,6 +361,7 @@ void SaleEditor::getWarranty(bool conditionTrace)
     setValue(QStringLiteral("Warranty Catagory"), m_categoryText);
     // 2. The vehicle data the lookup needs.
     m_missing.clear();
+    m_noPlans.clear();
     if (static_cast<int>(text::val(text(QStringLiteral("Car_Drive")))) == 2)
         m_missing = QStringLiteral("drive");
     else if (static_cast<int>(text::val(text(QStringLiteral("Car_CT")))) == 3)
@@ -363,6 +374,17 @@ void SaleEditor::getWarranty(bool conditionTrace)
         ui.beep();
         // Without a lookup there is nothing to price.
         clearLookup();
+        // Every input the lookup lacks, not only the first.
+        QStringList lacking;
+        if (static_cast<int>(text::val(text(QStringLiteral("Car_Drive")))) == 2)
+            lacking << QStringLiteral("Drive Type");
+        if (static_cast<int>(text::val(text(QStringLiteral("Car_CT")))) == 3)
+            lacking << QStringLiteral("Vehicle Type");
+        if (m_modelText.trimmed().isEmpty())
+            lacking << QStringLiteral("Model");
+        if (text::val(text(QStringLiteral("Car_Miles"))) == 0)
+            lacking << QStringLiteral("Odometer");
+        m_noPlans = QStringLiteral("No plans listed: enter the vehicle's %1.").arg(spoken(lacking));
         return;
     }
     m_factory = QStringLiteral("0");
@@ -377,6 +399,7 @@ void SaleEditor::getWarranty(bool conditionTrace)
     auto failed = [&](const Error& e) {
         proc.report(e);
         clearLookup();
+        m_noPlans = QStringLiteral("No plans listed: the plans could not be looked up (%1).").arg(e.description());
         ui.message(QStringLiteral("The warranty plans could not be looked up:\r\n") + e.description() +
                        QStringLiteral("\r\n\r\nNo plan is listed or priced until the lookup works."),
                    QStringLiteral("Notice"), MsgIcon::Warning, MsgButtons::Ok);
@@ -445,6 +468,16 @@ void SaleEditor::getWarranty(bool conditionTrace)
         q.group = group;
         q.age = age;
         list = rating::plans(program, q);
+        if (list.rows.empty()) {
+            // Only the text in the grid's place: a reason that cannot be read leaves
+            // the plain one, and the failure goes to the error trace.
+            try {
+                m_noPlans = explainNoPlans(program, q);
+            } catch (const Error& e) {
+                proc.report(e);
+                m_noPlans = QStringLiteral("No plans listed for this vehicle.");
+            }
+        }
     } catch (const Error& e) {
         failed(e);
         chkDisclaimer();
@@ -466,8 +499,61 @@ void SaleEditor::getWarranty(bool conditionTrace)
     chkDisclaimer();
 }
 
+QString SaleEditor::explainNoPlans(Database& program, const rating::PlanQuery& q)
+{
+    using Why = rating::NoPlans::Why;
+    // Plans belong to a warranty group: a sale without one finds none.
+    if (static_cast<long long>(q.group) == 0)
+        return m_groupsVisible ? QStringLiteral("No plans listed: choose the sale's warranty group under \"Use This "
+                                                "Warranty Group\".")
+                               : QStringLiteral("No plans listed: the sale has no warranty group; choose the "
+                                                "\"Default Warranty Group\" in the Default Settings.");
+    const rating::NoPlans n = rating::whyNoPlans(program, q);
+    const QLocale english(QLocale::English);
+    const int thisYear = m_ctx.clock().today().year();
+    switch (n.why) {
+    case Why::None: return {};
+    case Why::NoClass: {
+        const int type = static_cast<int>(text::val(text(QStringLiteral("Car_CT"))));
+        const int drive = static_cast<int>(text::val(text(QStringLiteral("Car_Drive"))));
+        const QString vehicle = (text(QStringLiteral("Car_Make")).trimmed() + QLatin1Char(' ') + m_modelText.trimmed())
+                                    .trimmed();
+        return QStringLiteral("No plans listed: no vehicle class was found for %1 (%2, %3); the class can be entered "
+                              "by hand.")
+            .arg(vehicle, vehicleTypes().value(type), driveTypes().value(drive));
+    }
+    case Why::NoPlansForClass:
+        return QStringLiteral("No plans listed: the warranty group has no plans for class %1.").arg(q.vClass);
+    case Why::TooOld: {
+        const int oldest = thisYear - n.largestYearLimit;
+        if (text::val(text(QStringLiteral("Car_Year"))) <= 0)
+            return QStringLiteral("No plans listed: enter the vehicle's Year; the warranty group takes model years "
+                                  "from %1 on.")
+                .arg(oldest);
+        return QStringLiteral("No plans listed: a %1 vehicle is older than the warranty group's model-year limit; "
+                              "the oldest model year it takes is %2.")
+            .arg(text(QStringLiteral("Car_Year")))
+            .arg(oldest);
+    }
+    case Why::OdometerAbove:
+        return QStringLiteral("No plans listed: the odometer (%1 miles) is above every plan's limit; the highest is %2 "
+                              "miles.")
+            .arg(english.toString(static_cast<qlonglong>(q.odometer)),
+                 english.toString(static_cast<qlonglong>(n.highestMiles)));
+    case Why::OdometerOutside:
+        return QStringLiteral("No plans listed: no plan covers an odometer of %1 miles.")
+            .arg(english.toString(static_cast<qlonglong>(q.odometer)));
+    case Why::Category:
+        return QStringLiteral("No plans listed in the category %1; this vehicle has plans in %2.")
+            .arg(q.category, spoken(n.categories));
+    case Why::Unknown: break;
+    }
+    return QStringLiteral("No plans listed for this vehicle.");
+}
+
 void SaleEditor::clearLookup()
 {
+    m_noPlans.clear();
     m_lookupRan = false;
     m_plans.clear();
     m_planCursor = -1;
@@ -666,6 +752,54 @@ void SaleEditor::modelLeft(const QString& shown)
         setModelText(decoded);
     else
         setModelText(shown);
+    // txtMO takes the model, so that every save, print and condition reads it.
+    if (!m_reported)
+        setValue(QStringLiteral("Car_Model"), m_modelText);
+}
+
+QString SaleEditor::matchingModel(const QStringList& list, const QString& decoded)
+{
+    const QString model = decoded.trimmed().toUpper();
+    if (model.isEmpty() || model == QLatin1String("N/A"))
+        return {};
+    QStringList equal;
+    QStringList words;
+    for (const QString& entry : list) {
+        const QString e = entry.trimmed().toUpper();
+        if (e.isEmpty() || e == QLatin1String("OTHER"))
+            continue;
+        if (e == model) {
+            equal << entry;
+            continue;
+        }
+        const QRegularExpression word(QStringLiteral("(^|[^A-Z0-9])") + QRegularExpression::escape(e) +
+                                      QStringLiteral("($|[^A-Z0-9])"));
+        if (word.match(model).hasMatch())
+            words << entry;
+    }
+    if (equal.size() == 1)
+        return equal.front();
+    if (equal.isEmpty() && words.size() == 1)
+        return words.front();
+    return {};
+}
+
+int SaleEditor::matchingVehicleType(const QString& decoded, const QList<int>& typesInUse)
+{
+    const QString type = decoded.trimmed().toUpper();
+    int found = -1;
+    for (int index = 0; index < vehicleTypes().size() - 1; ++index) {
+        if (!typesInUse.contains(index))
+            continue;
+        const QRegularExpression word(QStringLiteral("(^|[^A-Z0-9])") + vehicleTypes()[index] +
+                                      QStringLiteral("($|[^A-Z0-9])"));
+        if (!word.match(type).hasMatch())
+            continue;
+        if (found >= 0)
+            return -1;
+        found = index;
+    }
+    return found;
 }
 
 void SaleEditor::showClassTrace()

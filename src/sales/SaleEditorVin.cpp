@@ -5,7 +5,9 @@
 #include "common/AppContext.h"
 #include "common/Prompter.h"
 #include "common/VbText.h"
+#include "data/Database.h"
 #include "data/Schema.h"
+#include "rating/RatingTables.h"
 #include "trace/Procedure.h"
 
 namespace vk::sales {
@@ -89,6 +91,33 @@ void SaleEditor::getVinInfo()
             setValue(QStringLiteral("Car_Diesel"), -1);
         if (engine.contains(QLatin1String("TURBO")) || other.contains(QLatin1String("TURBO")))
             setValue(QStringLiteral("Car_Turbo"), -1);
+        preselectVehicle(v.vehicleType, v.model);
+    });
+}
+
+void SaleEditor::preselectVehicle(const QString& decodedType, const QString& decodedModel)
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Preselect_Vehicle"));
+    // A help, never a change of what the sale holds: a type or model already chosen
+    // stays, and one that cannot be read leaves the choice to the user.
+    proc.run([&] {
+        Database program(dbfile::path(m_ctx.dbFolder, DbFile::Program));
+        if (static_cast<int>(text::val(text(QStringLiteral("Car_CT")))) == 3) {
+            const int type = matchingVehicleType(decodedType, rating::vehicleTypesInUse(program));
+            if (type >= 0)
+                chooseVehicleType(type);
+        }
+        if (!m_modelText.trimmed().isEmpty() || !text(QStringLiteral("Car_Model")).trimmed().isEmpty())
+            return;
+        const QString model = matchingModel(
+            rating::models(program, text(QStringLiteral("Car_Make")),
+                           static_cast<int>(text::val(text(QStringLiteral("Car_CT")))),
+                           static_cast<int>(text::val(text(QStringLiteral("Car_Drive"))))),
+            decodedModel);
+        if (model.isEmpty())
+            return;
+        setModelText(model);
+        setValue(QStringLiteral("Car_Model"), m_modelText);
     });
 }
 

@@ -43,7 +43,7 @@ struct QuoteCli : ::testing::Test {
                                 "('TOYOTA', 'CAMRY', 2024, 0, 0, 30000, 1, 0, '2026-03-15')"));
         sale = db->lastInsertId();
     }
-    QJsonObject quote(QStringList extra, int* rc = nullptr)
+    QJsonObject quote(QStringList extra, int* rc = nullptr, QByteArray* raw = nullptr)
     {
         QStringList args{QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")), QStringLiteral("--today"),
                          QStringLiteral("2026-03-20"), QStringLiteral("quote"), QStringLiteral("--db"), folder,
@@ -55,6 +55,8 @@ struct QuoteCli : ::testing::Test {
             *rc = p.exitCode();
         const QByteArray out = p.readAllStandardOutput();
         EXPECT_EQ(out.count('\n'), 1) << out.toStdString();
+        if (raw)
+            *raw = out;
         return QJsonDocument::fromJson(out).object();
     }
 };
@@ -139,4 +141,69 @@ TEST_F(QuoteCli, MissingDataAndAHandEnteredClass)
     EXPECT_EQ(failed.keys(), QStringList{QStringLiteral("error")});
     EXPECT_TRUE(failed.value(QStringLiteral("error")).toString().contains(QStringLiteral("999")))
         << failed.value(QStringLiteral("error")).toString().toStdString();
+}
+
+// "no_plans" says why the plan list is empty, with the Sales Editor's text; it stands
+// right after "plans" and is empty when there are plans.
+TEST_F(QuoteCli, AnEmptyPlanListSaysWhy)
+{
+    const struct {
+        const char* name;
+        const char* change;  // on the sale (? is its ID)
+        QStringList args;
+        const char* reason;
+    } cases[] = {
+        {"plans", nullptr, {}, ""},
+        {"too old", "UPDATE [Deal] SET [Car_Year] = 2020 WHERE [ID] = ?", {},
+         "No plans listed: a 2020 vehicle is older than the warranty group's model-year limit; the oldest model year it "
+         "takes is 2022."},
+        {"odometer", "UPDATE [Deal] SET [Car_Miles] = 120000 WHERE [ID] = ?", {},
+         "No plans listed: the odometer (120,000 miles) is above every plan's limit; the highest is 100,000 miles."},
+        {"category", nullptr, {QStringLiteral("--category"), QStringLiteral("GOLD")},
+         "No plans listed in the category GOLD; this vehicle has plans in POWERTRAIN."},
+        {"no class", "UPDATE [Deal] SET [Car_Make] = 'LADA' WHERE [ID] = ?", {},
+         "No plans listed: no vehicle class was found for LADA CAMRY (CAR, 2WD/FWD); the class can be entered by hand."},
+        {"a class by hand", nullptr, {QStringLiteral("--class"), QStringLiteral("5")},
+         "No plans listed: the warranty group has no plans for class 5."},
+        {"missing inputs", "UPDATE [Deal] SET [Car_Model] = '', [Car_Miles] = 0 WHERE [ID] = ?", {},
+         "No plans listed: enter the vehicle's Model and Odometer."},
+        {"no group", "UPDATE [Deal] SET [GroupID] = 0 WHERE [ID] = ?", {},
+         "No plans listed: the sale has no warranty group; choose the \"Default Warranty Group\" in the Default "
+         "Settings."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Make] = 'TOYOTA', [Car_Model] = 'CAMRY', [Car_Year] = 2024, "
+                                "[Car_Miles] = 30000, [GroupID] = 1 WHERE [ID] = ?"),
+                 {sale});
+        if (c.change)
+            db->exec(QString::fromLatin1(c.change), {sale});
+        int rc = -1;
+        QByteArray raw;
+        const QJsonObject o = quote(c.args, &rc, &raw);
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(o[QStringLiteral("no_plans")].toString(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(o[QStringLiteral("plans")].toArray().isEmpty(), *c.reason != 0);
+        // Right after "plans", before "caption".
+        const qsizetype plans = raw.indexOf("\"plans\":[");
+        const qsizetype noPlans = raw.indexOf("],\"no_plans\":\"", plans);
+        const qsizetype caption = raw.indexOf("\"caption\":");
+        EXPECT_GT(plans, 0);
+        EXPECT_GT(noPlans, plans);
+        EXPECT_GT(caption, noPlans);
+    }
+
+    // The readable summary says it under the caption.
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Model] = 'CAMRY', [Car_Miles] = 120000, [GroupID] = 1 WHERE [ID] = ?"),
+             {sale});
+    QProcess p;
+    p.start(QStringLiteral(VK_CLI), {QStringLiteral("--settings"), dir.filePath(QStringLiteral("s.ini")),
+                                     QStringLiteral("--today"), QStringLiteral("2026-03-20"), QStringLiteral("quote"),
+                                     QStringLiteral("--db"), folder, QStringLiteral("--sale"), QString::number(sale)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Available Plans (0)\nNo plans listed: the odometer (120,000 miles) is "
+                                             "above every plan's limit; the highest is 100,000 miles.\n")))
+        << text.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "data/Database.h"
+#include "data/DemoData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "sales/SaleEditor.h"
@@ -254,4 +255,125 @@ TEST_F(Rating, TheModelComboSendsTheFocusToAnUnsetTypeOrDriveAndOtherTakesTheDec
     EXPECT_EQ(e->modelText(), QStringLiteral("CAMRY LE"));
     e->modelLeft(QStringLiteral("camry"));
     EXPECT_EQ(e->modelText(), QStringLiteral("CAMRY"));
+    // Leaving the combo puts the model into the sale (the hidden model box).
+    EXPECT_EQ(e->text(QStringLiteral("Car_Model")), QStringLiteral("CAMRY"));
+}
+
+// An empty plan list says why: each condition of the lookup that no plan meets, and
+// the inputs it lacks, named.
+TEST_F(Rating, AnEmptyPlanListSaysWhy)
+{
+    const struct {
+        const char* name;
+        const char* saleChange;     // SQL on the sale (? is its ID)
+        const char* programChange;  // SQL on the program database
+        const char* category;       // chosen in the combo, or null
+        const char* reason;
+    } cases[] = {
+        {"plans", nullptr, nullptr, nullptr, ""},
+        {"no odometer", "UPDATE [Deal] SET [Car_Miles] = 0 WHERE [ID] = ?", nullptr, nullptr,
+         "No plans listed: enter the vehicle's Odometer."},
+        {"no model, no odometer", "UPDATE [Deal] SET [Car_Model] = '', [Car_Miles] = 0 WHERE [ID] = ?", nullptr, nullptr,
+         "No plans listed: enter the vehicle's Model and Odometer."},
+        {"nothing", "UPDATE [Deal] SET [Car_Drive] = 2, [Car_CT] = 3, [Car_Model] = '', [Car_Miles] = 0 WHERE [ID] = ?",
+         nullptr, nullptr, "No plans listed: enter the vehicle's Drive Type, Vehicle Type, Model and Odometer."},
+        {"no class", "UPDATE [Deal] SET [Car_Make] = 'LADA', [Car_Model] = 'NIVA' WHERE [ID] = ?", nullptr, nullptr,
+         "No plans listed: no vehicle class was found for LADA NIVA (CAR, 2WD/FWD); the class can be entered by hand."},
+        {"a truck without a class", "UPDATE [Deal] SET [Car_CT] = 1, [Car_Drive] = 1 WHERE [ID] = ?", nullptr, nullptr,
+         "No plans listed: no vehicle class was found for TOYOTA CAMRY (TRUCK, 4WD/AWD); the class can be entered by "
+         "hand."},
+        {"a class without plans", "UPDATE [Deal] SET [Car_Class] = '7', [ClassOverride] = -1 WHERE [ID] = ?", nullptr,
+         nullptr, "No plans listed: the warranty group has no plans for class 7."},
+        {"too old", "UPDATE [Deal] SET [Car_Year] = 2010 WHERE [ID] = ?", "UPDATE [ProgramA] SET [ModelYrLmt] = 10",
+         nullptr,
+         "No plans listed: a 2010 vehicle is older than the warranty group's model-year limit; the oldest model year "
+         "it takes is 2016."},
+        {"old enough for one plan", "UPDATE [Deal] SET [Car_Year] = 2010 WHERE [ID] = ?",
+         "UPDATE [ProgramA] SET [ModelYrLmt] = CASE WHEN [PlanID] = 103 THEN 16 ELSE 10 END", nullptr, ""},
+        {"no year", "UPDATE [Deal] SET [Car_Year] = 0 WHERE [ID] = ?", "UPDATE [ProgramA] SET [ModelYrLmt] = 10", nullptr,
+         "No plans listed: enter the vehicle's Year; the warranty group takes model years from 2016 on."},
+        {"the group takes any age", "UPDATE [Deal] SET [Car_Year] = 1990 WHERE [ID] = ?", nullptr, nullptr, ""},
+        {"odometer above", "UPDATE [Deal] SET [Car_Miles] = 150000 WHERE [ID] = ?", nullptr, nullptr,
+         "No plans listed: the odometer (150,000 miles) is above every plan's limit; the highest is 100,000 miles."},
+        {"odometer on the limit", "UPDATE [Deal] SET [Car_Miles] = 100000 WHERE [ID] = ?", nullptr, nullptr, ""},
+        {"odometer below", "UPDATE [Deal] SET [Car_Miles] = 500 WHERE [ID] = ?", "UPDATE [ProgramA] SET [MilesLow] = 1000",
+         nullptr, "No plans listed: no plan covers an odometer of 500 miles."},
+        {"category", nullptr, nullptr, "PREMIER", "No plans listed in the category PREMIER; this vehicle has plans in POWERTRAIN."},
+        {"all categories", nullptr, nullptr, "ALL CATEGORIES", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prog->exec(QStringLiteral("UPDATE [ProgramA] SET [ModelYrLmt] = 0, [MilesLow] = 0"));
+        if (c.programChange)
+            prog->exec(QString::fromLatin1(c.programChange));
+        const long long id = addSale();
+        if (c.saleChange)
+            db->exec(QString::fromLatin1(c.saleChange), {id});
+        auto e = open(id);
+        e->tabChanged(1);
+        if (c.category) {
+            e->categoryClicked(QString::fromLatin1(c.category));
+            e->setPrice();
+        }
+        EXPECT_EQ(e->noPlansReason(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(e->planRows().empty(), *c.reason != 0);
+    }
+}
+
+TEST_F(Rating, ALookupThatFailsSaysSoInThePlansPlace)
+{
+    const long long id = addSale();
+    prog->exec(QStringLiteral("DROP TABLE [ProgramA]"));
+    auto e = open(id);
+    e->tabChanged(1);
+    EXPECT_TRUE(e->noPlansReason().startsWith(QStringLiteral("No plans listed: the plans could not be looked up (")))
+        << e->noPlansReason().toStdString();
+    EXPECT_TRUE(e->noPlansReason().contains(QStringLiteral("ProgramA"))) << e->noPlansReason().toStdString();
+}
+
+// The same reasons on the demo folder a newcomer starts from (group 1 takes 12 model
+// years and 150,000 miles; group 3, high mileage, sells only POWERTRAIN).
+TEST(DemoRating, AnEmptyPlanListSaysWhy)
+{
+    TestEnv env;
+    createDemoDatabase(env.dbFolder());
+    Database db(dbfile::path(env.dbFolder(), DbFile::Sales));
+    const struct {
+        const char* make;
+        const char* model;
+        int year;
+        int miles;
+        int group;
+        const char* category;
+        const char* reason;
+    } cases[] = {
+        {"HONDA", "ACCORD", 2020, 45000, 1, "POWERTRAIN", ""},
+        {"HONDA", "ACCORD", 2003, 45000, 1, "POWERTRAIN",
+         "No plans listed: a 2003 vehicle is older than the warranty group's model-year limit; the oldest model year "
+         "it takes is 2014."},
+        {"HONDA", "ACCORD", 2014, 45000, 1, "POWERTRAIN", ""},
+        {"HONDA", "ACCORD", 2020, 200000, 1, "CLASSIC",
+         "No plans listed: the odometer (200,000 miles) is above every plan's limit; the highest is 150,000 miles."},
+        {"HONDA", "ACCORD", 2020, 150000, 3, "CLASSIC",
+         "No plans listed in the category CLASSIC; this vehicle has plans in POWERTRAIN."},
+        {"LADA", "NIVA", 2020, 45000, 1, "POWERTRAIN",
+         "No plans listed: no vehicle class was found for LADA NIVA (CAR, 2WD/FWD); the class can be entered by hand."},
+        {"HONDA", "", 2020, 45000, 1, "POWERTRAIN", "No plans listed: enter the vehicle's Model."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.make << " " << c.model << " " << c.year << " " << c.miles);
+        db.exec(QStringLiteral("INSERT INTO [Deal] ([Car_Make], [Car_Model], [Car_Year], [Car_Drive], [Car_CT], "
+                               "[Car_Miles], [GroupID], [Warranty ID], [Warranty Catagory]) VALUES (?, ?, ?, 0, 0, ?, ?, "
+                               "0, ?)"),
+                {QString::fromLatin1(c.make), QString::fromLatin1(c.model), c.year, c.miles, c.group,
+                 QString::fromLatin1(c.category)});
+        SaleEditor e(*env.ctx);
+        e.setWriteThrough(false);
+        e.load();
+        ASSERT_TRUE(e.setDBs(db.lastInsertId()));
+        e.setWarrantiesShowing(true);
+        e.tabChanged(1);
+        EXPECT_EQ(e.noPlansReason(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(e.planRows().empty(), *c.reason != 0);
+    }
 }

@@ -610,3 +610,106 @@ TEST_F(VinStepFixture, TheTraceShowsEachProcedureWithItsArguments)
     EXPECT_EQ(during.back().procedure, QStringLiteral("Function VehCyls"));
     EXPECT_EQ(during.back().arguments, QStringLiteral("()"));
 }
+
+// After a decode the vehicle type and the model are preselected when exactly one
+// entry fits and the sale has none yet.
+TEST(VinPreselect, TheOneTypeAndTheOneModelThatFit)
+{
+    const QList<int> all = {0, 1, 2};
+    const struct {
+        const char* decoded;
+        QList<int> inUse;
+        int type;
+    } types[] = {
+        {"PASSENGER CAR", all, 0},
+        {"TRUCK", all, 1},
+        {"passenger car", all, 0},
+        {"MULTIPURPOSE PASSENGER VEHICLE (MPV)", all, -1},  // none
+        {"CAR TRUCK", all, -1},                             // several
+        {"TRUCK", {0, 2}, -1},                              // no TRUCK rows in the class table
+        {"BUS", all, -1},
+        {"N/A", all, -1},
+        {"", all, -1},
+    };
+    for (const auto& t : types)
+        EXPECT_EQ(SaleEditor::matchingVehicleType(QString::fromLatin1(t.decoded), t.inUse), t.type) << t.decoded;
+
+    const QStringList honda = {QStringLiteral("CIVIC"), QStringLiteral("ACCORD"), QStringLiteral("ACCORD CROSSTOUR"),
+                               QStringLiteral("OTHER")};
+    const struct {
+        QStringList list;
+        const char* decoded;
+        const char* model;
+    } models[] = {
+        {honda, "ACCORD", "ACCORD"},                 // equal wins over the longer entry
+        {honda, "accord", "ACCORD"},
+        {honda, "CIVIC HYBRID", "CIVIC"},            // the one entry standing as a word
+        {honda, "ACCORD CROSSTOUR", "ACCORD CROSSTOUR"},
+        {honda, "PRELUDE", ""},                      // none, and never OTHER
+        {honda, "OTHER", ""},
+        {{QStringLiteral("SILVERADO"), QStringLiteral("1500")}, "SILVERADO 1500", ""},  // several
+        {{QStringLiteral("F-150")}, "F-150", "F-150"},
+        {{QStringLiteral("F-150")}, "F-1500", ""},  // not a word of it
+        {honda, "N/A", ""},
+        {{}, "ACCORD", ""},
+    };
+    for (const auto& m : models)
+        EXPECT_EQ(SaleEditor::matchingModel(m.list, QString::fromLatin1(m.decoded)), QString::fromLatin1(m.model))
+            << m.decoded;
+}
+
+TEST_F(VinStepFixture, ADecodePreselectsTheVehicleTypeAndModelOnlyWhereNoneIsStored)
+{
+    start();
+    Database program(dbfile::path(env.dbFolder(), DbFile::Program));
+    const struct {
+        const char* name;
+        QString vin;
+        const char* classes;  // rows of the class table: make, model, drive, type
+        int storedType;
+        const char* storedModel;
+        int status;
+        int type;
+        const char* model;
+    } cases[] = {
+        {"a car", kAccord, "('HONDA','CIVIC',0,0),('HONDA','ACCORD',0,0),('HONDA','OTHER',0,0),('FORD','F-150',1,1)",
+         3, "", 0, 0, "ACCORD"},
+        {"a 4WD truck", kF150, "('HONDA','ACCORD',0,0),('FORD','F-150',1,1),('FORD','F-150',0,1)", 3, "", 0, 1, "F-150"},
+        {"a model not in the list", kAccord, "('HONDA','CIVIC',0,0),('FORD','F-150',1,1)", 3, "", 0, 0, ""},
+        {"no classes", kAccord, nullptr, 3, "", 0, 3, ""},
+        {"the type the clerk chose stays", kAccord, "('HONDA','ACCORD',0,0),('HONDA','PILOT',0,1)", 1, "", 0, 1, ""},
+        {"the model the clerk chose stays", kAccord, "('HONDA','CIVIC',0,0),('HONDA','ACCORD',0,0)", 3, "CIVIC", 0, 0,
+         "CIVIC"},
+        {"a finalized sale keeps its vehicle", kAccord, "('HONDA','ACCORD',0,0)", 3, "", 1, 3, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.exec(QStringLiteral("DELETE FROM [Classes]"));
+        if (c.classes)
+            program.exec(QStringLiteral("INSERT INTO [Classes] ([Make], [Model], [Drive], [Car_Trk]) VALUES ") +
+                         QLatin1String(c.classes));
+        const long long id = addSale({QStringLiteral("Car_VIN"), QStringLiteral("Status"), QStringLiteral("Car_CT"),
+                                      QStringLiteral("Car_Model")},
+                                     {c.vin, c.status, c.storedType, QString::fromLatin1(c.storedModel)});
+        auto e = open(id);
+        EXPECT_EQ(e->text(QStringLiteral("Car_CT")), QString::number(c.type));
+        EXPECT_EQ(e->text(QStringLiteral("Car_Model")), QString::fromLatin1(c.model));
+        EXPECT_EQ(e->modelText(), QString::fromLatin1(c.model));
+        // Stored as shown, and the clerk can change both afterwards.
+        ASSERT_NE(e->dbSave(), SaleEditor::SaveResult::Failed);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT [Car_Model] FROM [Deal] WHERE [ID] = ?"), {id}).toString(),
+                  QString::fromLatin1(c.model));
+        if (c.status == 0) {
+            e->chooseVehicleType(2);
+            e->modelLeft(QStringLiteral("ODYSSEY"));
+            EXPECT_EQ(e->text(QStringLiteral("Car_CT")), QStringLiteral("2"));
+            EXPECT_EQ(e->text(QStringLiteral("Car_Model")), QStringLiteral("ODYSSEY"));
+        }
+        // Decoding again (leaving the VIN box) does not undo the clerk's choice.
+        e->vinLeft();
+        if (c.status == 0) {
+            EXPECT_EQ(e->text(QStringLiteral("Car_CT")), QStringLiteral("2"));
+            EXPECT_EQ(e->text(QStringLiteral("Car_Model")), QStringLiteral("ODYSSEY"));
+        }
+    }
+}

@@ -17,6 +17,7 @@
 #include "trace/ErrorTrace.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -36,7 +38,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -640,7 +645,22 @@ QWidget* SaleEditorWindow::buildWarranties()
     m_addOnsCaption = gridCaption(QStringLiteral("Warranty Add-On Items"));
     m_addOnsCaption->setObjectName(QStringLiteral("labAddOnsCaption"));
     layout->addWidget(m_plansCaption);
-    layout->addWidget(m_plans, 3);
+    // An empty plan list says why in the grid's place.
+    m_noPlans = new QLabel;
+    m_noPlans->setObjectName(QStringLiteral("labNoPlans"));
+    m_noPlans->setWordWrap(true);
+    m_noPlans->setAlignment(Qt::AlignCenter);
+    m_noPlans->setMargin(12);
+    m_noPlans->setFrameShape(QFrame::StyledPanel);
+    m_noPlans->setFrameShadow(QFrame::Sunken);
+    QFont noPlansFont = m_noPlans->font();
+    noPlansFont.setBold(true);
+    m_noPlans->setFont(noPlansFont);
+    m_plansPlace = new QStackedWidget;
+    m_plansPlace->setObjectName(QStringLiteral("plansPlace"));
+    m_plansPlace->addWidget(m_plans);
+    m_plansPlace->addWidget(m_noPlans);
+    layout->addWidget(m_plansPlace, 3);
     layout->addSpacing(10);
     layout->addWidget(m_addOnsCaption);
     layout->addWidget(m_addOns, 2);
@@ -726,9 +746,15 @@ void SaleEditorWindow::connectSignals()
             selectWhole(m_model);
         }
     });
-    connect(m_model->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { m_editor.setModelText(t); });
+    // Typing, inline completion, a pick from the list, the arrow keys or the wheel:
+    // every change of the text is the user's choice until it is committed.
+    connect(m_model, &QComboBox::editTextChanged, this, [this] {
+        if (m_ready)
+            m_modelEdited = true;
+    });
     connect(m_model, qOverload<int>(&QComboBox::activated), this, [this] {
-        act([this] { m_editor.setModelText(m_model->currentText()); });
+        m_modelEdited = true;
+        act([] {});
         m_people[0]->setFocus(Qt::OtherFocusReason);
         selectWhole(m_people[0]);
     });
@@ -767,6 +793,15 @@ void SaleEditorWindow::connectSignals()
         const int row = index.row();
         act([this, row] { m_editor.planClicked(row); });
     });
+    // A plan chosen with the keys is chosen as a click chooses it (a mouse press moves
+    // the cursor too, and its click follows).
+    connect(m_plans->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& index) {
+        if (!m_ready || !index.isValid() || QApplication::mouseButtons() != Qt::NoButton ||
+            index.row() == m_editor.planCursor())
+            return;
+        const int row = index.row();
+        act([this, row] { m_editor.planClicked(row); });
+    });
     connect(m_addOnModel, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
         if (!m_ready || !item || item->column() != 0)
             return;
@@ -800,6 +835,11 @@ void SaleEditorWindow::connectSignals()
         refresh();
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, &SaleEditorWindow::warrantyTabChanged);
+
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setObjectName(QStringLiteral("keySave"));
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, &SaleEditorWindow::saveClicked);
 }
 
 // People combos ---------------------------------------------------------------------
@@ -937,7 +977,8 @@ void SaleEditorWindow::refresh()
 
     m_drive->setCurrentIndex(static_cast<int>(text::val(m_editor.text(QStringLiteral("Car_Drive")))));
     m_type->setCurrentIndex(static_cast<int>(text::val(m_editor.text(QStringLiteral("Car_CT")))));
-    if (m_model->currentText() != m_editor.modelText())
+    // A model chosen but not yet committed is not overwritten.
+    if (!m_modelEdited && m_model->currentText() != m_editor.modelText())
         m_model->setEditText(m_editor.modelText());
     m_turbo->setChecked(text::toBool(m_editor.text(QStringLiteral("Car_Turbo"))));
     m_diesel->setChecked(text::toBool(m_editor.text(QStringLiteral("Car_Diesel"))));
@@ -1022,6 +1063,8 @@ void SaleEditorWindow::showRating()
     // Before the first lookup the grid keeps its own caption.
     if (!m_editor.planCaption().isEmpty())
         m_plansCaption->setText(m_editor.planCaption());
+    m_noPlans->setText(m_editor.noPlansReason());
+    m_plansPlace->setCurrentWidget(m_editor.noPlansReason().isEmpty() ? static_cast<QWidget*>(m_plans) : m_noPlans);
 
     const std::vector<SaleEditor::AddOnRow>& addOns = m_editor.addOnRows();
     m_addOnModel->setRowCount(static_cast<int>(addOns.size()));
@@ -1032,6 +1075,9 @@ void SaleEditorWindow::showRating()
         selected->setCheckState(a.selected != 0 ? Qt::Checked : Qt::Unchecked);
         cell(m_addOnModel, r, 1)->setText(a.description);
         amount(m_addOnModel, r, 2, Currency::fromVariant(a.amount));
+        // A ticked add-on that the conditions made standard costs nothing.
+        if (a.selected != 0 && a.nc != 0)
+            cell(m_addOnModel, r, 2)->setText(QStringLiteral("Included"));
         amount(m_addOnModel, r, 3, Currency::fromVariant(a.cost));
         cell(m_addOnModel, r, 4)->setText(QString::number(a.nc));
     }
@@ -1103,10 +1149,48 @@ bool SaleEditorWindow::commit(BoundBox& b)
     return false;
 }
 
-void SaleEditorWindow::commitAll()
+void SaleEditorWindow::commitAll(bool closing)
 {
     for (BoundBox& b : m_boxes)
         commit(b);
+    // A date typed into the box but not yet taken.
+    if (m_saleDate->hasFocus())
+        m_saleDate->interpretText();
+    if (closing) {
+        // The close step compares the model shown with the stored one itself.
+        if (m_modelEdited)
+            m_editor.setModelText(m_model->currentText());
+        m_modelEdited = false;
+        return;
+    }
+    commitModel();
+}
+
+void SaleEditorWindow::commitModel()
+{
+    if (!m_modelEdited)
+        return;
+    m_modelEdited = false;
+    m_editor.modelLeft(m_model->currentText());
+}
+
+void SaleEditorWindow::saveClicked()
+{
+    if (!m_loaded || m_closed)
+        return;
+    commitAll();
+    m_editor.save();
+    refresh();
+    showProblems();
+    showStatus(m_editor.saveResultText());
+}
+
+void SaleEditorWindow::showStatus(const QString& text)
+{
+    // The main window's status bar (a save that did not store the sale also stays
+    // above the description until the next save stores it).
+    if (auto* main = qobject_cast<QMainWindow*>(window()))
+        main->statusBar()->showMessage(text, 10000);
 }
 
 void SaleEditorWindow::act(const std::function<void()>& call)
@@ -1267,8 +1351,9 @@ void SaleEditorWindow::modelFocused()
 
 void SaleEditorWindow::modelLeft()
 {
-    const QString model = m_model->currentText();
-    act([this, model] { m_editor.modelLeft(model); });
+    // Leaving the combo always takes its text, changed or not.
+    m_modelEdited = true;
+    act([] {});
 }
 
 void SaleEditorWindow::activation()
@@ -1406,7 +1491,7 @@ void SaleEditorWindow::showEvent(QShowEvent* event)
 void SaleEditorWindow::closeEvent(QCloseEvent* event)
 {
     if (m_loaded && !m_closed) {
-        commitAll();
+        commitAll(true);
         if (!m_editor.close()) {
             // The sale could not be stored: the window stays with the changes.
             refresh();

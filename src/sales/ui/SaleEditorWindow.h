@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 class QStandardItemModel;
 class QTabWidget;
 class QTableView;
@@ -78,7 +79,14 @@ private:
     // Writes an edited box into the sale; a refused text is explained and the
     // stored text shown again.
     bool commit(BoundBox& b);
-    void commitAll();
+    // Every choice the user made into the sale before anything reads it: the edited
+    // boxes, the model combo's text (however it was chosen) and a date typed into
+    // the date box. When closing, the model goes in as the close step takes it.
+    void commitAll(bool closing = false);
+    void commitModel();
+    // Ctrl+S: the sale stored; the status bar says "Saved" or why not.
+    void saveClicked();
+    void showStatus(const QString& text);
     // A core call on the user's behalf: the boxes first, the window again after.
     void act(const std::function<void()>& call);
     // The failures of the editor's last steps, in one box.
@@ -168,6 +176,8 @@ private:
     QStandardItemModel* m_planModel = nullptr;
     QStandardItemModel* m_addOnModel = nullptr;
     QLabel* m_plansCaption = nullptr;
+    QStackedWidget* m_plansPlace = nullptr;  // the plan grid, or why it is empty
+    QLabel* m_noPlans = nullptr;
     QLabel* m_addOnsCaption = nullptr;
     bool m_categoriesListed = false;  // the combo shows the group's categories
     QPointer<DisclaimerWindow> m_notice;
@@ -179,6 +189,7 @@ private:
     QLabel* m_disclaimer = nullptr;
 
     std::vector<BoundBox> m_boxes;
+    bool m_modelEdited = false;  // the model combo's text changed since it was committed
     std::array<QWidget*, 14> m_positions{};
 };
 
