@@ -54,8 +54,8 @@ namespace {
 const QString kVin = QStringLiteral("4T1BF1FK4HU276431");
 
 // The decoder's match preselects the vehicle type and the model after a decode when
-// exactly one entry fits. Until the editor does, the clerk's picks below fill them.
-constexpr bool kDecodePreselects = false;
+// exactly one entry fits, as it does for this car.
+constexpr bool kDecodePreselects = true;
 
 QString pdfText(const QString& pdf)
 {
