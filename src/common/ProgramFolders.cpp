@@ -1,0 +1,48 @@
+#include "ProgramFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vk::folders {
+
+namespace {
+const QString kSystemFile = QStringLiteral("NKSYSTEM.BIN");
+const QString kLibrary = QStringLiteral("libNK_LIB.so");
+
+QString beside(const QString& programFolder, const QString& relative)
+{
+    return QDir::cleanPath(programFolder + QStringLiteral("/../") + relative);
+}
+} // namespace
+
+QString sharedData(const QString& programFolder)
+{
+    const QString shared = beside(programFolder, QStringLiteral("share/velkora"));
+    return QFileInfo(shared).isDir() ? shared : QString();
+}
+
+bool installed(const QString& programFolder)
+{
+    return !sharedData(programFolder).isEmpty();
+}
+
+QString vinData(const QString& programFolder)
+{
+    if (QFileInfo::exists(QDir(programFolder).filePath(kSystemFile)))
+        return programFolder;
+    const QString shared = sharedData(programFolder);
+    if (!shared.isEmpty() && QFileInfo::exists(QDir(shared).filePath(kSystemFile)))
+        return shared;
+    return programFolder;
+}
+
+QString decoderLibrary(const QString& programFolder)
+{
+    const QString own = QDir(programFolder).filePath(kLibrary);
+    if (QFileInfo::exists(own))
+        return own;
+    const QString priv = QDir(beside(programFolder, QStringLiteral("lib/velkora"))).filePath(kLibrary);
+    return QFileInfo::exists(priv) ? priv : own;
+}
+
+} // namespace vk::folders
