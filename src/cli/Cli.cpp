@@ -59,7 +59,7 @@ QString withError(const QString& json, const QString& error)
 
 const char* const kUsage =
     "Usage: velkora-cli [GLOBAL OPTIONS] COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
-    "       velkora-cli --help | --version\n"
+    "   or: velkora-cli --help | --version\n"
     "Global options (before or after the command):\n"
     "  --settings FILE                use this settings file\n"
     "  --app NAME                     use the settings of the program NAME (--settings wins)\n"

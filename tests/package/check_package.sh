@@ -54,7 +54,7 @@ for p in velkora velkora-cli fetchly nkbuild; do
 done
 got=$(run "$root/usr/bin/velkora-cli" --version) || fail "velkora-cli --version failed"
 [ "$got" = "velkora-cli $version" ] || fail "velkora-cli --version printed '$got'"
-vin=1HGCM82633A004353
+vin=1HGCM82633A004352
 want=$(run "$build/bin/velkora-cli" decode --format json "$vin") || fail "the build's velkora-cli cannot decode $vin"
 got=$(run "$root/usr/bin/velkora-cli" decode --format json "$vin") || fail "the packaged velkora-cli cannot decode $vin"
 echo "decode: $got"
@@ -67,11 +67,20 @@ if run "$root/usr/bin/velkora-cli" decode --format json "$vin" >/dev/null 2>&1; 
 fi
 mv "$root/usr/share/velkora.off" "$root/usr/share/velkora"
 
+# The completion offers the commands and a command's options from the packaged program's help.
+completions=$(run bash -c '
+  source /usr/share/bash-completion/bash_completion
+  source "$1/usr/share/bash-completion/completions/velkora-cli"
+  t() { COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}; COMPREPLY=(); _velkora_cli; echo "${COMPREPLY[*]}"; }
+  t "$1/usr/bin/velkora-cli" de
+  t "$1/usr/bin/velkora-cli" decode --d' _ "$root")
+[ "$completions" = $'decode demo-db\n--data' ] || fail "bash completion offered: $completions"
+
 info=$(dpkg-deb -I "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$info")
 echo "Depends: $depends"
 for d in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libsqlite3-0 \
          libzip4 libcurl4; do
-  grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d"
+  sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$d" || fail "Depends lacks $d"
 done
 echo "package checked"
