@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace vk::folders {
 
@@ -34,6 +35,16 @@ QString vinData(const QString& programFolder)
     if (!shared.isEmpty() && QFileInfo::exists(QDir(shared).filePath(kSystemFile)))
         return shared;
     return programFolder;
+}
+
+QString writable(const QString& programFolder)
+{
+    if (!installed(programFolder))
+        return programFolder;
+    const QString own =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velkora"));
+    QDir().mkpath(own);  // a folder that cannot be made fails at the first write, which reports it
+    return own;
 }
 
 QString decoderLibrary(const QString& programFolder)

@@ -21,6 +21,12 @@ bool installed(const QString& programFolder);
 // otherwise the program folder (whose missing file the decoder then reports).
 QString vinData(const QString& programFolder);
 
+// The folder of what the program writes beside itself (the error log Fserror.log,
+// the "Data" folder, the daily backup archives): the program folder, or for an
+// installed program, whose folder is not the user's to write, the per-user folder
+// $XDG_DATA_HOME/velkora (normally ~/.local/share/velkora), created when missing.
+QString writable(const QString& programFolder);
+
 // The VIN decoder library libNK_LIB.so: in the program folder when it is there,
 // otherwise in the private library folder <prefix>/lib/velkora when it is there,
 // otherwise the program folder's (whose load then fails with its reason).

@@ -219,10 +219,11 @@ bool StartUp::run()
         }
         checkDbReplace();
         QDir(m_ctx.dbFolder).mkpath(QStringLiteral("Credit"));
-        QDir(m_ctx.programFolder).mkpath(QStringLiteral("Data"));
+        const QString own = folders::writable(m_ctx.programFolder);
+        QDir(own).mkpath(QStringLiteral("Data"));
         ErrorTrace& trace = m_ctx.trace();
         trace.start();
-        trace.setLogFile(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
+        trace.setLogFile(own + QStringLiteral("/Fserror.log"));
         trace.applyMode(ErrorTrace::modeFromSettings(m_ctx.settings()));
         // A failed upgrade is reported (the log, or the error dialog by the "Error
         // Tracking" mode) and told in a box whatever the mode; the start goes on

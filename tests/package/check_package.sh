@@ -67,6 +67,16 @@ if run "$root/usr/bin/velkora-cli" decode --format json "$vin" >/dev/null 2>&1; 
 fi
 mv "$root/usr/share/velkora.off" "$root/usr/share/velkora"
 
+# What an installed program writes goes to the user's own folder, never beside the
+# programs: the demo folder, then the daily backup of the close.
+run "$root/usr/bin/velkora-cli" demo-db "$tmp/demo" >/dev/null || fail "demo-db"
+backup=$(run XDG_DATA_HOME="$tmp/data" "$root/usr/bin/velkora-cli" daily-backup --db "$tmp/demo" --format json) ||
+  fail "daily-backup: $backup"
+grep -q "\"archive\":\"$tmp/data/velkora/a.zip\"" <<<"$backup" || fail "daily-backup wrote elsewhere: $backup"
+python3 -m zipfile -l "$tmp/data/velkora/a.zip" | grep -qi 'vkp.mdb' || fail "no sales database in the daily backup"
+[ "$(ls "$root/usr/bin" | sort | tr '\n' ' ')" = "fetchly nkbuild velkora velkora-cli " ] ||
+  fail "the programs wrote beside themselves: $(ls "$root/usr/bin")"
+
 # The completion offers the commands and a command's options from the packaged program's help.
 completions=$(run bash -c '
   source /usr/share/bash-completion/bash_completion

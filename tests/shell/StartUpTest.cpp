@@ -241,9 +241,22 @@ TEST(StartUp, FirstStartOfAnInstalledProgramOffersTheDemoOrAFolder)
             env.prompter.queueMessageAnswer(a);
         env.prompter.queueFile(env.dbFolder() + QStringLiteral("/VKP.MDB"));
 
+        // What an installed program writes beside itself goes to the user's own folder.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env.path(QStringLiteral("data-home"))));
         StartUp start(*env.ctx);
         start.setDemoFolder(demo);
         EXPECT_EQ(start.run(), c.go);
+        if (c.go) {
+            const QString own = c.installed ? env.path(QStringLiteral("data-home/velkora")) : env.programFolder();
+            EXPECT_EQ(env.trace->logFile(), own + QStringLiteral("/Fserror.log"));
+            EXPECT_TRUE(QDir(own).exists(QStringLiteral("Data")));
+            EXPECT_EQ(QDir(env.programFolder()).exists(QStringLiteral("Data")), !c.installed);
+        }
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
         int questions = 0;
         for (const auto& r : env.prompter.records(ScriptedPrompter::Kind::Message))
             questions += r.title == question && r.text.startsWith(QStringLiteral("No database folder has been chosen yet."));
