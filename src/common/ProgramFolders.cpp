@@ -43,7 +43,7 @@ QString writable(const QString& programFolder)
         return programFolder;
     const QString own =
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/velkora"));
-    QDir().mkpath(own);  // a folder that cannot be made fails at the first write, which reports it
+    QDir().mkpath(own);  // when it cannot be made, the writes into it fail as they would in the program folder
     return own;
 }
 
