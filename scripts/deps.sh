@@ -7,6 +7,7 @@ vk_packages=(
   qt6-pdf-dev
   poppler-utils strace
   libcurl4-openssl-dev python3-pyftpdlib
+  dpkg-dev help2man librsvg2-bin desktop-file-utils appstream file bash-completion
 )
 
 vk_install_deps() {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <memory>
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION_STRING));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The menu entry and icon of an installed program (the desktop matches its windows to them).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillfern.velkora"));
+    if (const QIcon icon = QIcon::fromTheme(QStringLiteral("velkora")); !icon.isNull())
+        QApplication::setWindowIcon(icon);
 
     const QString programFolder = QApplication::applicationDirPath();
     const QString appName = QFileInfo(QApplication::applicationFilePath()).completeBaseName();

@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/Clock.h"
 #include "common/Prompter.h"
+#include "common/ProgramFolders.h"
 #include "data/Schema.h"
 #include "settings/SettingKeys.h"
 #include "settings/SettingsStore.h"
@@ -73,7 +74,7 @@ AutoBackupResult autoBackUp(AppContext& ctx, const std::function<void(bool)>& sh
         proc.report(e);
     }
     r.archive = nextRotation(settings.read(settings::Settings, QStringLiteral("BUFile")));
-    const QString archivePath = QDir(ctx.programFolder).filePath(r.archive);
+    const QString archivePath = QDir(folders::writable(ctx.programFolder)).filePath(r.archive);
     QStringList files;
     for (const QString& name : {QStringLiteral("vkp.mdb"), QStringLiteral("vkpmisc.mdb")}) {
         const QString path = dbfile::path(ctx.dbFolder, name);

@@ -12,7 +12,8 @@ class AppContext;
 namespace vk::backup {
 
 // AutoBackUp: at the first close of a day, the sales and program databases go into
-// the next of the six archives "a.zip" to "f.zip" in the program folder.
+// the next of the six archives "a.zip" to "f.zip" in the program folder (for an
+// installed program its per-user folder, folders::writable).
 struct AutoBackupResult {
     bool ran = false;        // false: already done today
     QString archive;         // the archive of this turn of the rotation

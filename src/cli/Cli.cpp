@@ -4,6 +4,7 @@
 
 #include "common/AppContext.h"
 #include "common/Clock.h"
+#include "common/ProgramFolders.h"
 #include "common/ScriptedPrompter.h"
 #include "common/VbText.h"
 #include "data/Database.h"
@@ -58,6 +59,7 @@ QString withError(const QString& json, const QString& error)
 
 const char* const kUsage =
     "Usage: velkora-cli [GLOBAL OPTIONS] COMMAND [OPTIONS] [--] [ARGUMENTS]\n"
+    "   or: velkora-cli --help | --version\n"
     "Global options (before or after the command):\n"
     "  --settings FILE                use this settings file\n"
     "  --app NAME                     use the settings of the program NAME (--settings wins)\n"
@@ -302,12 +304,16 @@ int cmdDecode(const Args& a, QTextStream& out)
     if (!lib)
         throw Error(err::FileNotFound, QStringLiteral("The VIN decoder library could not be loaded: ") + why);
     VinDecoderLibrary::Object decoder = lib->create();
+    // Without --data: the program folder's data, or an installed program's shared data.
+    const QString dataFolder = a.has(QStringLiteral("--data")) ? a.value(QStringLiteral("--data"))
+                               : folders::vinData(folder) != folder ? folders::vinData(folder)
+                                                                    : QString();
     try {
-        if (a.has(QStringLiteral("--data")))
-            decoder->DataPath(a.value(QStringLiteral("--data")).toStdString());
+        if (!dataFolder.isEmpty())
+            decoder->DataPath(dataFolder.toStdString());
     } catch (const nk::ComponentError& e) {
         throw Error(e.number(), QStringLiteral("No usable VIN data in %1: %2")
-                                    .arg(a.value(QStringLiteral("--data")), QString::fromStdString(e.what())));
+                                    .arg(dataFolder, QString::fromStdString(e.what())));
     }
     if (decoder->ErrorShutdown())
         throw Error(err::FileNotFound, QStringLiteral("No VIN data (NKSYSTEM.BIN) in %1.")
@@ -582,6 +588,10 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                 break;
             if (opt == QLatin1String("--help") && i == 0) {
                 out << kUsage;
+                return 0;
+            }
+            if (opt == QLatin1String("--version") && i == 0) {
+                out << "velkora-cli " << VK_VERSION_STRING << Qt::endl;
                 return 0;
             }
             if (!global.contains(opt)) {

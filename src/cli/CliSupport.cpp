@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 
 #include "common/Error.h"
+#include "common/ProgramFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,7 +70,7 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
 {
     ctx.programFolder = QCoreApplication::applicationDirPath();
     trace.start();
-    trace.setLogFile(ctx.programFolder + QStringLiteral("/Fserror.log"));
+    trace.setLogFile(folders::writable(ctx.programFolder) + QStringLiteral("/Fserror.log"));
     trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
     trace.applyMode(ErrorTrace::modeFromSettings(settings));
     trace.setSilent(true);

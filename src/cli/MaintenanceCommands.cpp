@@ -8,6 +8,7 @@
 #include "backup/BackupRestore.h"
 #include "backup/StagedRestore.h"
 #include "common/Error.h"
+#include "common/ProgramFolders.h"
 #include "server/SoapClient.h"
 #include "server/UpdateCheck.h"
 #include "trace/ErrorTrace.h"
@@ -173,7 +174,7 @@ int cmdDailyBackup(const QStringList& args, Session& s, QTextStream& out)
     r.outcome = recovered(s);
     if (r.outcome.ok())
         r = backup::autoBackUp(s.ctx);
-    const QString path = r.ran ? QDir(s.ctx.programFolder).filePath(r.archive) : QString();
+    const QString path = r.ran ? QDir(folders::writable(s.ctx.programFolder)).filePath(r.archive) : QString();
     if (json) {
         OrderedJson j;
         j.add(QStringLiteral("ran"), r.ran);

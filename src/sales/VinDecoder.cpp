@@ -4,6 +4,7 @@
 #include "common/AppContext.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
+#include "common/ProgramFolders.h"
 #include "common/VbText.h"
 #include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
@@ -88,7 +89,7 @@ void VinDecoder::startVINDecoder()
     proc.run([&] {
         m_object = createObject();
         BusyPointer busy(m_ctx.prompter());
-        nkCall([&] { m_object->DataPath(QFile::encodeName(m_ctx.programFolder).toStdString()); });
+        nkCall([&] { m_object->DataPath(QFile::encodeName(folders::vinData(m_ctx.programFolder)).toStdString()); });
         m_available = true;
         nkCall([&] { m_object->LoadNKData(); });
     });

@@ -1,6 +1,7 @@
 #include "VinDecoderLibrary.h"
 
-#include <QDir>
+#include "common/ProgramFolders.h"
+
 #include <QLibrary>
 
 namespace vk {
@@ -21,7 +22,7 @@ VinDecoderLibrary::~VinDecoderLibrary() = default;
 std::unique_ptr<VinDecoderLibrary> VinDecoderLibrary::load(const QString& folder, QString* error)
 {
     auto impl = std::make_unique<Impl>();
-    impl->library.setFileName(QDir(folder).filePath(QStringLiteral("libNK_LIB.so")));
+    impl->library.setFileName(folders::decoderLibrary(folder));
     if (!impl->library.load()) {
         if (error)
             *error = impl->library.errorString();

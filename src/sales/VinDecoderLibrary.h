@@ -15,7 +15,8 @@ class VinDecoderLibrary {
 public:
     ~VinDecoderLibrary();
 
-    // Loads libNK_LIB.so from the folder; null with the reason in error when it cannot.
+    // Loads libNK_LIB.so of the program folder (or of an installed program's private
+    // library folder, folders::decoderLibrary); null with the reason in error when it cannot.
     static std::unique_ptr<VinDecoderLibrary> load(const QString& folder, QString* error = nullptr);
 
     struct Release {

@@ -2,7 +2,10 @@
 
 #include "backup/BackupRestore.h"
 #include "common/AppContext.h"
+#include "common/Error.h"
+#include "common/ProgramFolders.h"
 #include "common/Prompter.h"
+#include "data/DemoData.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
 #include "settings/SettingsStore.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <zip.h>
 
 namespace vk {
@@ -119,6 +123,54 @@ std::optional<QString> StartUp::newDbPath(const QString& oldPath)
     }
 }
 
+QString StartUp::demoFolder() const
+{
+    return m_demoFolder.isEmpty() ? QDir::home().filePath(QStringLiteral("Velkora Demo")) : m_demoFolder;
+}
+
+std::optional<QString> StartUp::firstStart()
+{
+    Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Function First_Start"));
+    const QString demo = QDir::cleanPath(demoFolder());
+    for (;;) {
+        const MsgAnswer answer = m_ctx.prompter().message(
+            QStringLiteral("No database folder has been chosen yet.\r\n\r\n"
+                           "Yes: create a demo database folder to try the program:\r\n%1\r\n\r\n"
+                           "No: choose the sales database (VKP.MDB) of an existing folder.\r\n\r\n"
+                           "Cancel: end the program.")
+                .arg(QDir::toNativeSeparators(demo)),
+            QStringLiteral("Database Folder"), MsgIcon::Question, MsgButtons::YesNoCancel);
+        if (answer == MsgAnswer::No)
+            return newDbPath(QDir::homePath());
+        if (answer != MsgAnswer::Yes)
+            return std::nullopt;
+        try {
+            if (!QFileInfo::exists(dbfile::path(demo, DbFile::Sales))) {
+                // Made aside and moved in place whole: a failure leaves no half demo behind.
+                const QString parent = QFileInfo(demo).absolutePath();
+                if (!QDir().mkpath(parent))
+                    throw Error(err::FileAccess, QStringLiteral("'%1' cannot be created.").arg(parent));
+                QTemporaryDir staging(parent + QStringLiteral("/.velkora-demo-XXXXXX"));
+                if (!staging.isValid())
+                    throw Error(err::FileAccess, QStringLiteral("No folder can be written in '%1'.").arg(parent));
+                createDemoDatabase(staging.path());
+                QDir().rmdir(demo);  // an empty folder of that name makes way
+                if (!QDir().rename(staging.path(), demo))
+                    throw Error(err::FileAccess,
+                                QStringLiteral("'%1' is in the way; move it or choose another folder.").arg(demo));
+                staging.setAutoRemove(false);
+            }
+            if (!m_ctx.settings().save(S, QStringLiteral("DB Path"), demo))
+                throw Error(err::FileAccess, QStringLiteral("The setting \"DB Path\" could not be saved."));
+            return demo;
+        } catch (const Error& e) {
+            proc.report(e);
+            m_ctx.prompter().message(QStringLiteral("The demo database folder could not be created:\r\n") + e.description(),
+                                     QStringLiteral("Database Folder"), MsgIcon::Critical, MsgButtons::Ok);
+        }
+    }
+}
+
 void StartUp::checkDbReplace()
 {
     Procedure proc(m_ctx.trace(), kModule, QStringLiteral("Sub Check_DB_Replace"));
@@ -149,7 +201,9 @@ bool StartUp::run()
         m_ctx.fieldSeparator = QChar(0x00A7);
         QString folder = QDir::cleanPath(m_ctx.settings().read(S, QStringLiteral("DB Path")));
         if (!QFileInfo::exists(dbfile::path(folder, DbFile::Sales))) {
-            const std::optional<QString> chosen = newDbPath(folder);
+            const bool firstOfInstalled = !m_ctx.settings().contains(S, QStringLiteral("DB Path")) &&
+                                          folders::installed(m_ctx.programFolder);
+            const std::optional<QString> chosen = firstOfInstalled ? firstStart() : newDbPath(folder);
             if (!chosen) {
                 go = false;
                 return;
@@ -165,10 +219,11 @@ bool StartUp::run()
         }
         checkDbReplace();
         QDir(m_ctx.dbFolder).mkpath(QStringLiteral("Credit"));
-        QDir(m_ctx.programFolder).mkpath(QStringLiteral("Data"));
+        const QString own = folders::writable(m_ctx.programFolder);
+        QDir(own).mkpath(QStringLiteral("Data"));
         ErrorTrace& trace = m_ctx.trace();
         trace.start();
-        trace.setLogFile(m_ctx.programFolder + QStringLiteral("/Fserror.log"));
+        trace.setLogFile(own + QStringLiteral("/Fserror.log"));
         trace.applyMode(ErrorTrace::modeFromSettings(m_ctx.settings()));
         // A failed upgrade is reported (the log, or the error dialog by the "Error
         // Tracking" mode) and told in a box whatever the mode; the start goes on

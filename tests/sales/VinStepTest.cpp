@@ -1,5 +1,6 @@
 // The VIN step of the Sales Editor on the decoder library and the shipped sample
 // data, both beside this program as beside the real one.
+#include "common/ProgramFolders.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
@@ -9,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <functional>
@@ -712,4 +714,52 @@ TEST_F(VinStepFixture, ADecodePreselectsTheVehicleTypeAndModelOnlyWhereNoneIsSto
             EXPECT_EQ(e->text(QStringLiteral("Car_Model")), QStringLiteral("ODYSSEY"));
         }
     }
+}
+
+// An installed program: the programs in <prefix>/bin, the library in the private
+// folder <prefix>/lib/velkora, the data in <prefix>/share/velkora. The decoder finds
+// both there; data beside the program wins; with neither the start is reported.
+TEST_F(VinStepFixture, AnInstalledProgramFindsTheLibraryAndDataOfItsTree)
+{
+    const QString build = QCoreApplication::applicationDirPath();
+    const QString bin = env.path(QStringLiteral("usr/bin"));
+    const QString lib = env.path(QStringLiteral("usr/lib/velkora"));
+    const QString share = env.path(QStringLiteral("usr/share/velkora"));
+    for (const QString& d : {bin, lib, share})
+        ASSERT_TRUE(QDir().mkpath(d));
+    ASSERT_TRUE(QFile::copy(build + QStringLiteral("/libNK_LIB.so"), lib + QStringLiteral("/libNK_LIB.so")));
+    const QStringList data = QDir(build).entryList({QStringLiteral("NK*.BIN")}, QDir::Files);
+    ASSERT_TRUE(data.contains(QStringLiteral("NKSYSTEM.BIN")));
+    for (const QString& f : data)
+        ASSERT_TRUE(QFile::copy(build + QLatin1Char('/') + f, share + QLatin1Char('/') + f));
+
+    EXPECT_TRUE(folders::installed(bin));
+    EXPECT_FALSE(folders::installed(build));
+    EXPECT_EQ(folders::decoderLibrary(bin), lib + QStringLiteral("/libNK_LIB.so"));
+    EXPECT_EQ(folders::vinData(bin), share);
+    EXPECT_EQ(folders::decoderLibrary(build), build + QStringLiteral("/libNK_LIB.so"));
+    EXPECT_EQ(folders::vinData(build), build);
+
+    env.ctx->programFolder = bin;
+    VinDecoder installed(*env.ctx);
+    installed.startVINDecoder();
+    ASSERT_TRUE(installed.available());
+    EXPECT_EQ(installed.decodeVIN(kAccord, false), 0);
+    EXPECT_EQ(installed.vehicle().year, QStringLiteral("2003"));
+    EXPECT_EQ(installed.vehicle().make, QStringLiteral("HONDA"));
+    installed.release();
+
+    // Data beside the program is its own and wins over the shared data.
+    QFile::copy(share + QStringLiteral("/NKSYSTEM.BIN"), bin + QStringLiteral("/NKSYSTEM.BIN"));
+    EXPECT_EQ(folders::vinData(bin), bin);
+    QFile::remove(bin + QStringLiteral("/NKSYSTEM.BIN"));
+
+    // Without the shared data the decoder starts on the program folder and says what is missing.
+    ASSERT_TRUE(QDir(share).removeRecursively());
+    EXPECT_FALSE(folders::installed(bin));
+    EXPECT_EQ(folders::vinData(bin), bin);
+    env.prompter.clear();
+    installed.startVINDecoder();
+    EXPECT_FALSE(installed.available());
+    EXPECT_TRUE(log().contains(QStringLiteral("Procedure     Sub StartVINDecoder")));
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -195,4 +196,98 @@ TEST(Navigation, SoundsPlayOnlyWhenOnAndPresent)
     EXPECT_EQ(nav.groupSound(), QString());
     env.settings->save(QStringLiteral("Settings"), QStringLiteral("Sound"), 0);
     EXPECT_EQ(nav.itemSound(), QString());
+}
+
+// The first start of an installed program (a share/velkora folder beside the program
+// folder) with no "DB Path": Yes makes the demo folder, No asks for a VKP.MDB, Cancel
+// ends; a demo that cannot be made is reported and asked again, leaving nothing behind.
+TEST(StartUp, FirstStartOfAnInstalledProgramOffersTheDemoOrAFolder)
+{
+    const QString question = QStringLiteral("Database Folder");
+    struct Case {
+        const char* name;
+        std::vector<MsgAnswer> answers;
+        bool installed;
+        bool settingStored;
+        bool blocked;  // the demo's place is taken by a file
+        bool go;
+        QString expectFolder;  // "demo", "db" or empty
+        int questions;
+    };
+    const std::vector<Case> cases = {
+        {"yes makes the demo", {MsgAnswer::Yes}, true, false, false, true, QStringLiteral("demo"), 1},
+        {"no asks for the sales database", {MsgAnswer::No}, true, false, false, true, QStringLiteral("db"), 1},
+        {"cancel ends the program", {MsgAnswer::Cancel}, true, false, false, false, QString(), 1},
+        {"a blocked demo is told and asked again", {MsgAnswer::Yes, MsgAnswer::Cancel}, true, false, true, false,
+         QString(), 2},
+        {"a build folder asks for the file at once", {}, false, false, false, true, QStringLiteral("db"), 0},
+        {"a stored path asks for the file at once", {}, true, true, false, true, QStringLiteral("db"), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        createDatabaseFiles(env.dbFolder());
+        if (c.installed)
+            QDir().mkpath(env.path(QStringLiteral("share/velkora")));
+        if (c.settingStored)
+            env.settings->save(QStringLiteral("Settings"), QStringLiteral("DB Path"), env.path(QStringLiteral("gone")));
+        const QString demo = env.path(QStringLiteral("home/Velkora Demo"));
+        if (c.blocked) {
+            QDir().mkpath(env.path(QStringLiteral("home")));
+            QFile block(demo);
+            ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+        }
+        for (MsgAnswer a : c.answers)
+            env.prompter.queueMessageAnswer(a);
+        env.prompter.queueFile(env.dbFolder() + QStringLiteral("/VKP.MDB"));
+
+        // What an installed program writes beside itself goes to the user's own folder.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(env.path(QStringLiteral("data-home"))));
+        StartUp start(*env.ctx);
+        start.setDemoFolder(demo);
+        EXPECT_EQ(start.run(), c.go);
+        if (c.go) {
+            const QString own = c.installed ? env.path(QStringLiteral("data-home/velkora")) : env.programFolder();
+            EXPECT_EQ(env.trace->logFile(), own + QStringLiteral("/Fserror.log"));
+            EXPECT_TRUE(QDir(own).exists(QStringLiteral("Data")));
+            EXPECT_EQ(QDir(env.programFolder()).exists(QStringLiteral("Data")), !c.installed);
+        }
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+        int questions = 0;
+        for (const auto& r : env.prompter.records(ScriptedPrompter::Kind::Message))
+            questions += r.title == question && r.text.startsWith(QStringLiteral("No database folder has been chosen yet."));
+        EXPECT_EQ(questions, c.questions);
+        const QString folder = c.expectFolder == QLatin1String("demo") ? demo
+                               : c.expectFolder == QLatin1String("db") ? env.dbFolder()
+                                                                        : QString();
+        if (!folder.isEmpty()) {
+            EXPECT_EQ(env.ctx->dbFolder, folder);
+            EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("DB Path")), folder);
+        } else if (!c.settingStored) {
+            EXPECT_FALSE(env.settings->contains(QStringLiteral("Settings"), QStringLiteral("DB Path")));
+        }
+        if (c.expectFolder == QLatin1String("demo")) {
+            EXPECT_TRUE(QFile::exists(dbfile::path(demo, DbFile::Sales)));
+            EXPECT_TRUE(QFile::exists(dbfile::path(demo, DbFile::Program)));
+            // The demo is kept: a later first start (the setting lost) takes it as it is.
+            env.settings->remove(QStringLiteral("Settings"), QStringLiteral("DB Path"));
+            env.prompter.queueMessageAnswer(MsgAnswer::Yes);
+            EXPECT_EQ(start.firstStart(), std::optional<QString>(demo));
+        } else {
+            EXPECT_FALSE(QFileInfo(demo).isDir());
+        }
+        if (c.blocked) {
+            bool told = false;
+            for (const QString& m : env.prompter.messages())
+                told = told || m.startsWith(QStringLiteral("The demo database folder could not be created:"));
+            EXPECT_TRUE(told);
+            // Nothing half made is left beside it.
+            EXPECT_EQ(QDir(env.path(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("Velkora Demo")});
+        }
+    }
 }
