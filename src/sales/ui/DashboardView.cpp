@@ -83,7 +83,7 @@ QChart* monthChart(const DashboardFigures& f, const QString& title, const QStrin
         *set << v;
         low = std::min(low, v);
         high = std::max(high, v);
-        months << QLocale::c().toString(m.month, QStringLiteral("MMM yy"));
+        months << m.month.toString(QStringLiteral("MM/yy"));
     }
     auto* series = new QBarSeries;
     series->append(set);
@@ -91,8 +91,14 @@ QChart* monthChart(const DashboardFigures& f, const QString& title, const QStrin
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(months);
-    if (months.size() > 12)
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    x->setLabelsFont(small);
+    // More months than fit side by side: upright labels, whole.
+    if (months.size() > 12) {
         x->setLabelsAngle(-90);
+        x->setTruncateLabels(false);
+    }
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QValueAxis* y = valueAxis(low, high, contracts);
@@ -133,7 +139,12 @@ QChart* repsChart(const DashboardFigures& f)
 QChart* categoriesChart(const DashboardFigures& f)
 {
     QChart* chart = newChart(QStringLiteral("Plan categories"));
+    // Colours far apart, so that neighbouring slices and their legend keys differ.
+    static const QColor kColours[] = {QColor(0x25, 0x63, 0xeb), QColor(0x16, 0xa3, 0x4a), QColor(0xf5, 0x9e, 0x0b),
+                                      QColor(0x93, 0x33, 0xea), QColor(0xdc, 0x26, 0x26), QColor(0x06, 0xb6, 0xd4),
+                                      QColor(0xdb, 0x27, 0x77), QColor(0x65, 0xa3, 0x0d), QColor(0x64, 0x74, 0x8b)};
     auto* series = new QPieSeries;
+    size_t n = 0;
     for (const DashboardCategory& c : f.categories) {
         const QString name = c.category.isEmpty() ? QStringLiteral("(no category)") : c.category;
         const double share = f.contracts > 0 ? 100.0 * c.contracts / f.contracts : 0.0;
@@ -141,6 +152,8 @@ QChart* categoriesChart(const DashboardFigures& f)
             QStringLiteral("%1: %2 (%3 %)").arg(name).arg(c.contracts).arg(QLocale::c().toString(share, 'f', 1)),
             c.contracts);
         slice->setLabelVisible(false);
+        slice->setColor(kColours[n++ % std::size(kColours)]);
+        slice->setBorderColor(Qt::white);
     }
     series->setPieSize(0.85);
     chart->addSeries(series);
