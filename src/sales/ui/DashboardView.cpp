@@ -38,7 +38,7 @@ QChartView* chartView(const char* name)
     auto* v = new QChartView;
     v->setObjectName(QLatin1String(name));
     v->setRenderHint(QPainter::Antialiasing);
-    v->setMinimumSize(260, 180);
+    v->setMinimumSize(200, 150);
     return v;
 }
 
@@ -61,6 +61,7 @@ QValueAxis* valueAxis(double low, double high, bool whole)
     axis->setRange(low, high);
     axis->applyNiceNumbers();
     axis->setLabelFormat(whole ? QStringLiteral("%d") : QStringLiteral("%.0f"));
+    axis->setTruncateLabels(false);
     if (whole) {
         // Whole contracts: no tick between two counts.
         axis->setTickType(QValueAxis::TicksDynamic);
@@ -94,11 +95,11 @@ QChart* monthChart(const DashboardFigures& f, const QString& title, const QStrin
     QFont small = x->labelsFont();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     x->setLabelsFont(small);
-    // More months than fit side by side: upright labels, whole.
-    if (months.size() > 12) {
+    // Labels whole (the axis cuts them long before they touch); more months than
+    // fit side by side stand upright.
+    x->setTruncateLabels(false);
+    if (months.size() > 12)
         x->setLabelsAngle(-90);
-        x->setTruncateLabels(false);
-    }
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QValueAxis* y = valueAxis(low, high, contracts);
@@ -109,7 +110,8 @@ QChart* monthChart(const DashboardFigures& f, const QString& title, const QStrin
 
 QChart* repsChart(const DashboardFigures& f)
 {
-    QChart* chart = newChart(QStringLiteral("Profit per sales representative"));
+    QChart* chart = newChart(f.reps.empty() ? QStringLiteral("Profit per sales representative (no sales)")
+                                            : QStringLiteral("Profit per sales representative"));
     auto* set = new QBarSet(QStringLiteral("Profit"));
     set->setColor(QColor(0xf5, 0x9e, 0x0b));
     QStringList names;
@@ -138,7 +140,8 @@ QChart* repsChart(const DashboardFigures& f)
 
 QChart* categoriesChart(const DashboardFigures& f)
 {
-    QChart* chart = newChart(QStringLiteral("Plan categories"));
+    QChart* chart = newChart(f.categories.empty() ? QStringLiteral("Plan categories (no sales)")
+                                                  : QStringLiteral("Plan categories"));
     // Colours far apart, so that neighbouring slices and their legend keys differ.
     static const QColor kColours[] = {QColor(0x25, 0x63, 0xeb), QColor(0x16, 0xa3, 0x4a), QColor(0xf5, 0x9e, 0x0b),
                                       QColor(0x93, 0x33, 0xea), QColor(0xdc, 0x26, 0x26), QColor(0x06, 0xb6, 0xd4),

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vk::sales {
@@ -31,6 +32,9 @@ QLabel* caption(const char* name, const QString& text, QWidget* buddy)
     auto* l = new QLabel(text);
     l->setObjectName(QLatin1String(name));
     l->setBuddy(buddy);
+    // The underlined letter is laid out apart, without the pair's kerning ("To"):
+    // a little more than the measured width.
+    l->setMinimumWidth(l->sizeHint().width() + l->fontMetrics().averageCharWidth());
     return l;
 }
 
@@ -48,6 +52,13 @@ DashboardWindow::DashboardWindow(AppContext& ctx, QWidget* parent) : QWidget(par
     m_show->setToolTip(QStringLiteral("Show the figures of the sales from the first to the last day"));
     m_show->setDefault(true);
     m_view = new DashboardView;
+    // Charts stay readable in a small main window: below this size the view scrolls.
+    m_view->setMinimumSize(960, 600);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scrDashboard"));
+    scroll->setWidget(m_view);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
 
     auto* header = new QLabel(QStringLiteral(" Dashboard"));
     header->setObjectName(QStringLiteral("labHeader"));
@@ -59,6 +70,7 @@ DashboardWindow::DashboardWindow(AppContext& ctx, QWidget* parent) : QWidget(par
     header->setFont(big);
 
     auto* period = new QHBoxLayout;
+    period->setSpacing(6);
     period->addWidget(caption("labFrom", QStringLiteral("&From"), m_from));
     period->addWidget(m_from);
     period->addSpacing(12);
@@ -71,7 +83,7 @@ DashboardWindow::DashboardWindow(AppContext& ctx, QWidget* parent) : QWidget(par
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addLayout(period);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(scroll, 1);
 
     connect(m_show, &QPushButton::clicked, this, [this] { refresh(); });
     refresh();
