@@ -1,10 +1,10 @@
 #include "Cli.h"
 #include "Commands.h"
+#include "sales/ui/DashboardView.h"
 #include "data/Database.h"
 
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         given << QString::fromLocal8Bit(argv[i]);
     std::unique_ptr<QGuiApplication> app;
     if (vk::cli::needsWidgets(given))
-        app = std::make_unique<QApplication>(argc, argv);
+        app = vk::sales::DashboardView::application(argc, argv);
     else
         app = std::make_unique<QGuiApplication>(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(VK_VERSION_STRING));

@@ -245,6 +245,11 @@ void DashboardView::setFigures(const DashboardFigures& f)
     replaceChart(m_categoriesView, categoriesChart(f));
 }
 
+std::unique_ptr<QGuiApplication> DashboardView::application(int& argc, char** argv)
+{
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 QImage DashboardView::picture(const DashboardFigures& figures, const QSize& size)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))

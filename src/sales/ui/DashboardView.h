@@ -2,9 +2,11 @@
 
 #include "sales/Dashboard.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <memory>
 
 class QChart;
 class QChartView;
@@ -31,6 +33,9 @@ public:
     static QImage picture(const DashboardFigures& figures, const QSize& size);
     // The size of the picture velkora-cli writes.
     static QSize pictureSize() { return {1200, 800}; }
+    // The application object of a program that paints the charts (a QApplication),
+    // for a program that otherwise needs no widgets.
+    static std::unique_ptr<QGuiApplication> application(int& argc, char** argv);
 
 private:
     QLabel* m_period;
