@@ -4,7 +4,7 @@ vk_packages=(
   cmake ninja-build g++ pkg-config curl ca-certificates
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libsqlite3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-pdf-dev
+  qt6-pdf-dev qt6-charts-dev libqt6opengl6-dev
   poppler-utils strace
   libcurl4-openssl-dev python3-pyftpdlib
   dpkg-dev help2man librsvg2-bin desktop-file-utils appstream file bash-completion

@@ -113,6 +113,9 @@ const char* const kUsage =
     "  report --db FOLDER NAME [--from YYYY-MM-DD] [--to YYYY-MM-DD] --pdf FILE\n"
     "                                 run the custom report NAME(.rep) as the Reports window does\n"
     "  invoice --db FOLDER --transid N [--cancel] --pdf FILE   the invoice of a transmitted batch\n"
+    "  dashboard --db FOLDER [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--png FILE]\n"
+    "                                 the sales dashboard's figures of a period (the last 12 months\n"
+    "                                 by default); --png draws its charts into a PNG picture\n"
     "  backup [--db FOLDER] --to FILE.zip   back up every database of the folder into one archive\n"
     "  restore [--db FOLDER] --from FILE.zip   put the databases of a backup back, all or nothing\n"
     "  daily-backup [--db FOLDER] [--program-dir DIR]   the automatic backup of the close, once a day\n"
@@ -738,6 +741,8 @@ int run(const QStringList& argsIn, QTextStream& out, QTextStream& err)
                 return cmdReport(args, session, cmdOut);
             if (command == QLatin1String("invoice"))
                 return cmdInvoice(args, session, cmdOut);
+            if (command == QLatin1String("dashboard"))
+                return cmdDashboard(args, session, cmdOut);
             throw UsageError{QStringLiteral("unknown command ") + command};
         };
         const int rc = dispatch();

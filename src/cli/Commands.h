@@ -36,6 +36,11 @@ int cmdPrint(const QStringList& args, Session& s, QTextStream& out);
 int cmdReport(const QStringList& args, Session& s, QTextStream& out);
 // invoice: the invoice of a transmitted batch into a PDF file.
 int cmdInvoice(const QStringList& args, Session& s, QTextStream& out);
+// dashboard: the sales dashboard's figures of a period; --png paints its charts.
+int cmdDashboard(const QStringList& args, Session& s, QTextStream& out);
+// True when the command line (without the program name) runs a command that draws
+// widgets (the dashboard's charts), which needs a QApplication.
+bool needsWidgets(const QStringList& args);
 
 // Before a command works on a database folder: finishes or undoes a restore of it
 // that was interrupted (and removes the work folders of killed backups and

@@ -1,10 +1,13 @@
 #include "Cli.h"
+#include "Commands.h"
+#include "sales/ui/DashboardView.h"
 #include "data/Database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -24,7 +27,15 @@ int main(int argc, char** argv)
     // that would rather fail fast than wait the default 30 seconds set it.
     if (const int wait = qEnvironmentVariableIntValue("VELKORA_BUSY_TIMEOUT"); wait > 0)
         vk::Database::setBusyTimeout(wait);
-    QGuiApplication app(argc, argv);
+    // The dashboard's charts are widgets: that command runs in a QApplication.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    std::unique_ptr<QGuiApplication> app;
+    if (vk::cli::needsWidgets(given))
+        app = vk::sales::DashboardView::application(argc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(VK_VERSION_STRING));
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -38,6 +38,7 @@ QVector<NavGroup> Navigation::buildMenu()
     };
     add(main, "Home", "Home", "Home");
     add(main, "Warranties", "Warranty Sales", "Warranties");
+    add(main, "Dashboard", "Dashboard", "Dashboard");
     if (!program.hideIcon(QStringLiteral("Icon1")))
         add(main, "Credit", "Credit Bureaus", "Credit");
     if (noInternet)

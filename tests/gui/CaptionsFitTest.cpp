@@ -539,6 +539,7 @@ const std::vector<WindowCase>& windowCases()
         {"mdiVK", [](Program& p) -> QWidget* { return p.main.get(); }},
         {"frmDefaults", [](Program& p) { return openByItem(p, "Defaults"); }, true},
         {"frmQuotes", [](Program& p) { return openByItem(p, "Warranties"); }, true},
+        {"frmDashboard", [](Program& p) { return openByItem(p, "Dashboard"); }, true},
         {"frmTransmit",
          [](Program& p) {
              EXPECT_TRUE(p.finalized);

@@ -53,8 +53,8 @@ TEST_F(ShellFixture, AFreshProfileOpensWithEveryDefault)
     EXPECT_EQ(w.statusPanel(1)->width(), dock(w)->width());
     EXPECT_EQ(w.statusPanel(3)->text(), QStringLiteral("12/12/2026"));
     EXPECT_EQ(w.navigationBar()->count(), 3);
-    EXPECT_EQ(w.itemKeys(), (QStringList{QStringLiteral("Home"), QStringLiteral("Warranties"), QStringLiteral("Credit"),
-                                         QStringLiteral("Transmit"), QStringLiteral("Reports"), QStringLiteral("ZNAD"),
+    EXPECT_EQ(w.itemKeys(), (QStringList{QStringLiteral("Home"), QStringLiteral("Warranties"), QStringLiteral("Dashboard"),
+                                         QStringLiteral("Credit"), QStringLiteral("Transmit"), QStringLiteral("Reports"), QStringLiteral("ZNAD"),
                                          QStringLiteral("Support"), QStringLiteral("Updates"), QStringLiteral("Exit"),
                                          QStringLiteral("Organization"), QStringLiteral("Reps"), QStringLiteral("Customers"),
                                          QStringLiteral("Dealers"), QStringLiteral("Lienholders"), QStringLiteral("Defaults"),

@@ -10,6 +10,7 @@
 #include "data/ProgramData.h"
 #include "sales/VinDecoder.h"
 #include "people/ui/PeopleWindows.h"
+#include "sales/ui/DashboardWindow.h"
 #include "sales/ui/QuotesWindow.h"
 #include "sales/ui/SaleEditorWindow.h"
 #include "server/CertificatePool.h"
@@ -352,6 +353,10 @@ void MainWindow::clickItem(const QString& key)
     }
     if (key == QLatin1String("Warranties")) {
         openSalesList();
+        return;
+    }
+    if (key == QLatin1String("Dashboard")) {
+        openChild(new sales::DashboardWindow(m_ctx));
         return;
     }
     if (key == QLatin1String("Transmit")) {

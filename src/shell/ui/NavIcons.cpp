@@ -13,6 +13,7 @@ QIcon navigationIcon(const QString& picture, int size)
     static const QHash<QString, std::pair<QColor, QString>> looks = {
         {QStringLiteral("Home"), {QColor(0x3b, 0x82, 0xf6), QStringLiteral("⌂")}},
         {QStringLiteral("Warranties"), {QColor(0x16, 0xa3, 0x4a), QStringLiteral("$")}},
+        {QStringLiteral("Dashboard"), {QColor(0x0f, 0x76, 0x6e), QStringLiteral("▥")}},
         {QStringLiteral("Credit"), {QColor(0x93, 0x33, 0xea), QStringLiteral("✓")}},
         {QStringLiteral("Host"), {QColor(0x0e, 0xa5, 0xe9), QStringLiteral("⇅")}},
         {QStringLiteral("Final"), {QColor(0x0e, 0xa5, 0xe9), QStringLiteral("✔")}},
