@@ -299,6 +299,12 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
     if (editor.isReported()) {
         s.ctx.prompter().message(sales::SaleEditor::reportedReason(), QStringLiteral("Notice"), MsgIcon::Information,
                                  MsgButtons::Ok);
+        if (json) {
+            OrderedJson o;
+            o.add(QStringLiteral("ID"), id);
+            o.add(QStringLiteral("error"), sales::SaleEditor::reportedReason());
+            out << o.text() << Qt::endl;
+        }
         return 1;
     }
     // Every assignment goes into the editor first; the sale is stored only when all

@@ -180,6 +180,13 @@ TEST_F(SalesCli, AReportedSaleRefusesChangesWithTheEditorsReason)
     EXPECT_EQ(box[QStringLiteral("text")].toString(),
               QStringLiteral("This record cannot be changed because it has already been transmitted to the Host!"));
     EXPECT_EQ(box[QStringLiteral("kind")].toString(), QStringLiteral("message"));
+    // With --format json the refusal is an object with its "error".
+    const CliResult j = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                            QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("Car_Make=FORD")});
+    EXPECT_EQ(j.rc, 1);
+    EXPECT_EQ(j.out.trimmed(), QStringLiteral("{\"ID\":%1,\"error\":\"This record cannot be changed because it has "
+                                              "already been transmitted to the Host!\"}")
+                                   .arg(id));
 }
 
 TEST_F(SalesCli, FinalizePendingAndDeleteKeepTheListsRules)
