@@ -311,6 +311,7 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
     // of them were taken.
     bool peopleChanged = false;
     bool buyerNameGiven = false;
+    const QString categoryBefore = editor.text(QStringLiteral("Warranty Catagory"));
     for (const Assignment& as : assignments) {
         if (as.field.compare(QLatin1String("Opt20"), Qt::CaseInsensitive) == 0) {
             const bool on = text::val(as.value) != 0 || text::toBool(as.value);
@@ -388,6 +389,15 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
         // As when the odometer box is left: whole miles.
         if (as.field.compare(QLatin1String("Car_Miles"), Qt::CaseInsensitive) == 0)
             editor.odometerLeft();
+    }
+    // The category box is a list: it shows the categories of the sale's group only.
+    const QString category = editor.text(QStringLiteral("Warranty Catagory"));
+    if (category != categoryBefore) {
+        if (!editor.getCategories())
+            throw fail(QStringLiteral("The warranty categories could not be read, so Warranty Catagory was not changed."));
+        if (!editor.categoryList().contains(category, Qt::CaseInsensitive))
+            throw fail(QStringLiteral("Warranty Catagory takes a category of the sale's warranty group (%1), not '%2'.")
+                           .arg(editor.categoryList().join(QStringLiteral(", ")), category));
     }
     // As when a people combo is left: the buyer's name and the sale date go with it.
     if (peopleChanged && !buyerNameGiven)

@@ -482,6 +482,7 @@ TEST_F(SalesCli, SetRefusesWhatTheWindowLocksOrHides)
     Database program(dbfile::path(folder, DbFile::Program));
     if (program.scalar(QStringLiteral("SELECT count(*) FROM [Icons]")).toInt() == 0)
         program.exec(QStringLiteral("INSERT INTO [Icons] DEFAULT VALUES"));
+    program.exec(QStringLiteral("INSERT INTO [ProgramA] ([Cat], [Code]) VALUES ('CLASSIC', 'CL1')"));
     const struct {
         const char* org;
         const char* icon;  // the program option set for the case, or nullptr
@@ -510,6 +511,8 @@ TEST_F(SalesCli, SetRefusesWhatTheWindowLocksOrHides)
         {"", nullptr, 2, "GroupID=2", "GroupID", true, nullptr},
         {"", nullptr, 2, "GroupID=9", "GroupID", false, "a warranty group of the program's list"},
         {"", nullptr, 0, "ClassOverride=-1", "ClassOverride", false, "set Car_Class"},
+        {"", nullptr, 0, "Warranty Catagory=classic", "Warranty Catagory", true, nullptr},
+        {"", nullptr, 0, "Warranty Catagory=GOLD", "Warranty Catagory", false, "a category of the sale's warranty group"},
         {"", nullptr, 0, "Car_Make=FO\tRD", "Car_Make", false, "without control characters"},
         {"", nullptr, 0, "Car_Model=A\nB", "Car_Model", false, "without control characters"},
     };
