@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace vk::cli {
@@ -192,16 +193,40 @@ int cmdSaleStatus(const Args& a, Session& s, QTextStream& out, bool finalize)
                         .arg(id),
                     QString(), Error::Category::Data);
     const bool isFinal = text::val(textValue(list.value(row, 2))) == 1;
-    bool ok = true;
-    if (finalize != isFinal)
-        ok = list.markFinalized();
+    auto result = [&](const QVariant& status) {
+        OrderedJson o;
+        o.add(QStringLiteral("ID"), id);
+        o.add(QStringLiteral("Status"), jsonValue(status));
+        return o;
+    };
+    // The list's button only turns a pending sale into a finalized one and back: a
+    // sale already in the state asked for is not changed, and the command says so.
+    if (finalize == isFinal)
+        return failed(s, out, json,
+                      QStringLiteral("Sale %1 is already %2; nothing changed.")
+                          .arg(id)
+                          .arg(isFinal ? QStringLiteral("finalized") : QStringLiteral("pending")),
+                      result(list.value(row, 2)));
+    const bool ok = list.markFinalized();
     // The list reads the changed row again.
     const QVariant status = list.value(row, 2);
+    if (!ok) {
+        // Its reason is already on standard error (the notice or the error box).
+        if (json) {
+            OrderedJson o = result(status);
+            o.add(QStringLiteral("error"),
+                  finalize && text::val(textValue(list.value(row, 3))) == 0
+                      ? QStringLiteral("A Warranty Cannot Be Finalized Without A Certificate#!")
+                      : QStringLiteral("The status of sale %1 was not changed.").arg(id));
+            out << o.text() << Qt::endl;
+        }
+        return 1;
+    }
     if (json)
-        printJson(out, {{QStringLiteral("ID"), id}, {QStringLiteral("Status"), jsonValue(status)}});
-    else if (ok)
+        out << result(status).text() << Qt::endl;
+    else
         out << "Sale " << id << (text::val(textValue(status)) == 1 ? " is finalized." : " is pending.") << Qt::endl;
-    return ok ? 0 : 1;
+    return 0;
 }
 
 int cmdSaleDelete(const Args& a, Session& s, QTextStream& out)
@@ -274,12 +299,19 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
     if (editor.isReported()) {
         s.ctx.prompter().message(sales::SaleEditor::reportedReason(), QStringLiteral("Notice"), MsgIcon::Information,
                                  MsgButtons::Ok);
+        if (json) {
+            OrderedJson o;
+            o.add(QStringLiteral("ID"), id);
+            o.add(QStringLiteral("error"), sales::SaleEditor::reportedReason());
+            out << o.text() << Qt::endl;
+        }
         return 1;
     }
     // Every assignment goes into the editor first; the sale is stored only when all
     // of them were taken.
     bool peopleChanged = false;
     bool buyerNameGiven = false;
+    const QString categoryBefore = editor.text(QStringLiteral("Warranty Catagory"));
     for (const Assignment& as : assignments) {
         if (as.field.compare(QLatin1String("Opt20"), Qt::CaseInsensitive) == 0) {
             const bool on = text::val(as.value) != 0 || text::toBool(as.value);
@@ -303,6 +335,10 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
                 throw fail(QStringLiteral("%1 takes a record number, not '%2'.").arg(as.field, as.value));
             if (index == sales::PeopleIndex::Representative && !editor.repFrameEnabled())
                 throw fail(QStringLiteral("The representative is locked (Lock Rep)."));
+            // A frame the organization type hides: its person stays as stored.
+            const QString locked = editor.lockedReason(as.field);
+            if (!locked.isEmpty() && static_cast<long long>(text::val(editor.text(as.field))) != personId)
+                throw fail(locked);
             if (!editor.choosePerson(index, personId))
                 throw fail(QStringLiteral("There is no record %1 for %2.").arg(personId).arg(as.field));
             peopleChanged = true;
@@ -311,13 +347,57 @@ int cmdSaleSet(const Args& a, Session& s, QTextStream& out)
         if (as.field.compare(QLatin1String("Buyer Last Name"), Qt::CaseInsensitive) == 0)
             buyerNameGiven = true;
         QString why;
+        // The class entered by hand, as the class label's manual entry takes it: its
+        // number, marked "(M)" unless it is 0; a blank answer only drops the mark.
+        if (as.field.compare(QLatin1String("Car_Class"), Qt::CaseInsensitive) == 0) {
+            if (as.value.trimmed().isEmpty()) {
+                editor.setText(QStringLiteral("ClassOverride"), QStringLiteral("0"), &why);
+                continue;
+            }
+            const double cls = text::val(as.value);
+            if (!editor.setText(QStringLiteral("Car_Class"), text::number(cls), &why) ||
+                !editor.setText(QStringLiteral("ClassOverride"), cls == 0 ? QStringLiteral("0") : QStringLiteral("-1"),
+                                &why))
+                throw fail(why);
+            continue;
+        }
+        const QString before = editor.text(as.field);
         if (as.field.compare(QLatin1String("Car_Model"), Qt::CaseInsensitive) == 0)
             editor.setModelText(as.value);
         if (!editor.setText(as.field, as.value, &why))
             throw fail(why);
+        // A box a flag locks or hides, a frame the organization type hides: the value
+        // stays as it is (a blank certificate is "N/A", as closing the editor stores it).
+        const QString locked = editor.lockedReason(as.field);
+        if (!locked.isEmpty()) {
+            auto shown = [&](QString t) {
+                if (as.field.compare(QLatin1String("Warranty Certificate"), Qt::CaseInsensitive) == 0 &&
+                    t.trimmed().isEmpty())
+                    t = QStringLiteral("N/A");
+                return t;
+            };
+            if (shown(editor.text(as.field)) != shown(before))
+                throw fail(locked);
+        }
+        // The group combo offers the warranty groups of the program database only.
+        if (as.field.compare(QLatin1String("GroupID"), Qt::CaseInsensitive) == 0 && editor.text(as.field) != before) {
+            const long long group = static_cast<long long>(text::val(editor.text(as.field)));
+            const auto groups = editor.groupRows();
+            if (std::none_of(groups.begin(), groups.end(), [&](const sales::GroupRow& g) { return g.id == group; }))
+                throw fail(QStringLiteral("GroupID takes a warranty group of the program's list, not '%1'.").arg(as.value));
+        }
         // As when the odometer box is left: whole miles.
         if (as.field.compare(QLatin1String("Car_Miles"), Qt::CaseInsensitive) == 0)
             editor.odometerLeft();
+    }
+    // The category box is a list: it shows the categories of the sale's group only.
+    const QString category = editor.text(QStringLiteral("Warranty Catagory"));
+    if (category != categoryBefore) {
+        if (!editor.getCategories())
+            throw fail(QStringLiteral("The warranty categories could not be read, so Warranty Catagory was not changed."));
+        if (!editor.categoryList().contains(category, Qt::CaseInsensitive))
+            throw fail(QStringLiteral("Warranty Catagory takes a category of the sale's warranty group (%1), not '%2'.")
+                           .arg(editor.categoryList().join(QStringLiteral(", ")), category));
     }
     // As when a people combo is left: the buyer's name and the sale date go with it.
     if (peopleChanged && !buyerNameGiven)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vk::text {
 
@@ -152,18 +153,33 @@ QString dbDate(const QDate& date)
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-bool like(QStringView pattern, QStringView value)
+bool like(QStringView pattern, QStringView value, QChar escape)
 {
     // "*" and "%" match any run of characters, "?" and "_" one character; letter case
     // is ignored. Iterative matching with one back-track point keeps it linear-ish.
-    const QString p = pattern.toString().toCaseFolded();
+    // An escaped character is marked literal before the match.
+    const QString folded = pattern.toString().toCaseFolded();
+    QString p;
+    std::vector<bool> literal;
+    p.reserve(folded.size());
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        if (!escape.isNull() && folded[i] == escape && i + 1 < folded.size()) {
+            p += folded[++i];
+            literal.push_back(true);
+        } else {
+            p += folded[i];
+            literal.push_back(false);
+        }
+    }
+    auto any = [&](qsizetype i) { return !literal[size_t(i)] && (p[i] == u'*' || p[i] == u'%'); };
+    auto one = [&](qsizetype i) { return !literal[size_t(i)] && (p[i] == u'?' || p[i] == u'_'); };
     const QString v = value.toString().toCaseFolded();
     qsizetype pi = 0, vi = 0, starP = -1, starV = 0;
     while (vi < v.size()) {
-        if (pi < p.size() && (p[pi] == u'*' || p[pi] == u'%')) {
+        if (pi < p.size() && any(pi)) {
             starP = pi++;
             starV = vi;
-        } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == u'_' || p[pi] == v[vi])) {
+        } else if (pi < p.size() && (one(pi) || p[pi] == v[vi])) {
             ++pi;
             ++vi;
         } else if (starP >= 0) {
@@ -173,7 +189,7 @@ bool like(QStringView pattern, QStringView value)
             return false;
         }
     }
-    while (pi < p.size() && (p[pi] == u'*' || p[pi] == u'%'))
+    while (pi < p.size() && any(pi))
         ++pi;
     return pi == p.size();
 }

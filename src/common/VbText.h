@@ -37,7 +37,8 @@ QString dbDate(const QDate& date);
 
 // Pattern matching of the query language: "*" and "%" match any run of characters,
 // "?" and "_" one character; letter case is ignored, also for non-ASCII letters.
-bool like(QStringView pattern, QStringView value);
+// With an escape character, the character after it matches only itself.
+bool like(QStringView pattern, QStringView value, QChar escape = QChar());
 
 // Null and invalid variants read as empty text.
 QString str(const QVariant& value);

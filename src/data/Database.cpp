@@ -62,8 +62,32 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    Q_UNUSED(argc);
-    sqlite3_result_int(ctx, text::like(argText(argv[0]), argText(argv[1])) ? 1 : 0);
+    // "value LIKE pattern ESCAPE 'c'": the character after c matches only itself.
+    QChar escape;
+    if (argc == 3) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, text::like(argText(argv[0]), argText(argv[1]), escape) ? 1 : 0);
+}
+
+// DateValue(x): the day number of a stored date (whatever form it was stored in), so
+// that dates order as dates; NULL when the value is not a date.
+void sqlDateValue(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QDate d = text::toDate(argText(argv[0]));
+    if (!d.isValid())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, d.toJulianDay());
 }
 
 } // namespace
@@ -77,6 +101,7 @@ bool registerSqlFunctions(QSqlDatabase& db)
     bool ok = sqlite3_create_function(h, "Val", 1, flags, nullptr, sqlVal, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(h, "like", 2, flags, nullptr, sqlLike, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_create_function(h, "like", 3, flags, nullptr, sqlLike, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_create_function(h, "DateValue", 1, flags, nullptr, sqlDateValue, nullptr, nullptr) == SQLITE_OK;
     sqlite3_busy_timeout(h, g_busyTimeoutMs.loadRelaxed());
     return ok;
 }

@@ -481,6 +481,12 @@ bool SaleEditor::setText(const QString& field, const QString& input, QString* wh
         // The text is stored in capitals, and a capital can be longer than its
         // letter ("ß" is "SS"): the size counts the text as it will be stored.
         const QString upper = input.toUpper();
+        // A box takes one line of typed characters: no line break, tab or other
+        // control character.
+        if (type == FieldType::Text)
+            for (const QChar c : input)
+                if (c.category() == QChar::Other_Control)
+                    return refuse(QStringLiteral("%1 takes one line of text without control characters.").arg(name));
         if (size > 0 && upper.size() > size) {
             if (upper.size() == input.size())
                 return refuse(QStringLiteral("%1 takes at most %2 characters.").arg(name).arg(size));
@@ -547,6 +553,30 @@ bool SaleEditor::setText(const QString& field, const QString& input, QString* wh
     if (name == QLatin1String("Opt20"))
         m_repFrameEnabled = !lockRep();
     return true;
+}
+
+QString SaleEditor::lockedReason(const QString& field) const
+{
+    auto is = [&](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    if (m_reported)
+        return reportedReason();
+    if (is("Lien ID") && !frameVisible(PeopleIndex::Lienholder))
+        return QStringLiteral("The Sales Editor shows no Lienholder for a %1 organization.").arg(m_orgType);
+    if (is("Dealer ID") && !frameVisible(PeopleIndex::Dealer))
+        return QStringLiteral("The Sales Editor shows no Selling Dealer for a %1 organization.").arg(m_orgType);
+    if (is("Rep ID") && !m_repFrameEnabled)
+        return QStringLiteral("The representative is locked (Lock Rep).");
+    if (is("Warranty Certificate") && m_certificateLocked)
+        return QStringLiteral("The certificate number is locked: it comes from the certificate pool.");
+    if (is("Car_Turbo") && !m_turboVisible)
+        return QStringLiteral("The Sales Editor does not show TURBO CHARGER (hidden by the program options).");
+    if (is("Car_Diesel") && !m_dieselVisible)
+        return QStringLiteral("The Sales Editor does not show DIESEL ENGINE (hidden by the program options).");
+    if (is("GroupID") && !m_groupsVisible)
+        return QStringLiteral("The Sales Editor shows no warranty group choice: the program has only one group.");
+    if (is("ClassOverride"))
+        return QStringLiteral("ClassOverride follows the class entered by hand: set Car_Class (0 resets it).");
+    return {};
 }
 
 bool SaleEditor::isModified() const

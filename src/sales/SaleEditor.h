@@ -102,6 +102,11 @@ public:
     bool showCost() const { return m_showCost; }
     void setShowCost(bool on);
     bool certificateLocked() const { return m_certificateLocked; }
+    // Why the window, as it is shown for this organization and these flags, does not
+    // let the clerk change the field's control (a frame the organization type hides, a
+    // box a flag locks or hides, the class mark that only a class entered by hand
+    // sets); "" when the clerk can change it.
+    QString lockedReason(const QString& field) const;
     bool manualClass() const;
     // The sale date box: the stored date, or today when there is none.
     QDate saleDate() const;

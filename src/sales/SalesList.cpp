@@ -11,6 +11,7 @@
 #include "settings/SettingsStore.h"
 #include "trace/Procedure.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 
@@ -63,19 +64,67 @@ QVariant numberParam(double v)
     return v;
 }
 
-// The part of a typed name before any wild card, lower-cased as the name index
+// The part of a typed name before its first "*", lower-cased as the name index
 // compares, when it is printable ASCII; empty otherwise.
 QString plainPrefix(const QString& typed)
 {
     QString lead;
     for (const QChar c : typed) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+        if (c == QLatin1Char('*'))
             break;
         if (c.unicode() < 0x20 || c.unicode() > 0x7D)
             return {};
         lead += c.toLower();
     }
     return lead;
+}
+
+// The escape character of the name filter's LIKE.
+constexpr char16_t kEscape = u'\\';
+
+// A typed name as a LIKE pattern: "*" is the one wild card of the list's filter;
+// every other character (also "?", "%", "_" and brackets) matches itself.
+QString namePattern(const QString& typed)
+{
+    QString out;
+    out.reserve(typed.size() + 1);
+    for (const QChar c : typed) {
+        if (c == u'%' || c == u'_' || c == u'?' || c == u'[' || c == u']' || c == u'#' || c == kEscape)
+            out += QChar(kEscape);
+        out += c;
+    }
+    return out;
+}
+
+// How a column's field orders: numbers by their value (a text that is not a number
+// by its leading number, "N/A" as 0, as the certificate number sorts), dates as
+// dates, texts as texts without regard to letter case.
+QString orderExpression(const QString& field)
+{
+    static const QStringList byValue = {QStringLiteral("ID"),       QStringLiteral("Status"),
+                                        QStringLiteral("Warranty Certificate"), QStringLiteral("TransID"),
+                                        QStringLiteral("CTransID"), QStringLiteral("Car_Year"),
+                                        QStringLiteral("Rep ID")};
+    static const QStringList byDate = {QStringLiteral("Warranty Start"), QStringLiteral("TransDate")};
+    const QString quoted = QLatin1Char('[') + field + QLatin1Char(']');
+    if (byValue.contains(field, Qt::CaseInsensitive))
+        return field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ? quoted
+                                                                            : QStringLiteral("Val(%1)").arg(quoted);
+    if (byDate.contains(field, Qt::CaseInsensitive))
+        return QStringLiteral("DateValue(%1)").arg(quoted);
+    return quoted + QStringLiteral(" COLLATE NOCASE");
+}
+
+// The list's order clause (" Order By [Field] Asc") as the query runs it: the field
+// ordered by its type.
+QString orderSql(const QString& clause)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*ORDER\\s+BY\\s+\\[([^\\]]+)\\]\\s+(ASC|DESC)\\s*$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(clause);
+    if (!m.hasMatch())
+        return clause;
+    return QStringLiteral(" ORDER BY ") + orderExpression(m.captured(1)) + QLatin1Char(' ') + m.captured(2);
 }
 
 } // namespace
@@ -215,7 +264,7 @@ void SalesList::buildList()
                                             kDefaultOrder);
         QStringList where;
         m_params.clear();
-        // A prefix match on the buyer's name; "*" and "?" keep their meaning, and a
+        // A prefix match on the buyer's name; "*" keeps its meaning, and a
         // sale without a buyer's name is listed like one with an empty name.
         if (!m_customerName.isEmpty()) {
             // A plain prefix also narrows the rows through the name's index; the
@@ -227,8 +276,8 @@ void SalesList::buildList()
                 where << QStringLiteral("[Buyer Last Name] >= ? and [Buyer Last Name] < ?");
                 m_params << lead << next;
             }
-            where << QStringLiteral("COALESCE([Buyer Last Name], '') Like ?");
-            m_params << m_customerName + QLatin1Char('*');
+            where << QStringLiteral("COALESCE([Buyer Last Name], '') Like ? ESCAPE '\\'");
+            m_params << namePattern(m_customerName) + QLatin1Char('*');
         }
         const double rep = text::val(m_repId);
         if (rep != 0.0) {
@@ -264,7 +313,7 @@ void SalesList::runQuery()
     m_current = -1;
     try {
         // Rows that tie on the sort field keep the order of their IDs.
-        QString order = m_order;
+        QString order = orderSql(m_order);
         if (!order.contains(QLatin1String("[ID]"), Qt::CaseInsensitive))
             order += QStringLiteral(", [ID] Asc");
         QSqlQuery q = db().exec(QStringLiteral("SELECT [ID] FROM [Deal]") + m_where + order, m_params);

@@ -180,6 +180,13 @@ TEST_F(SalesCli, AReportedSaleRefusesChangesWithTheEditorsReason)
     EXPECT_EQ(box[QStringLiteral("text")].toString(),
               QStringLiteral("This record cannot be changed because it has already been transmitted to the Host!"));
     EXPECT_EQ(box[QStringLiteral("kind")].toString(), QStringLiteral("message"));
+    // With --format json the refusal is an object with its "error".
+    const CliResult j = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                            QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("Car_Make=FORD")});
+    EXPECT_EQ(j.rc, 1);
+    EXPECT_EQ(j.out.trimmed(), QStringLiteral("{\"ID\":%1,\"error\":\"This record cannot be changed because it has "
+                                              "already been transmitted to the Host!\"}")
+                                   .arg(id));
 }
 
 TEST_F(SalesCli, FinalizePendingAndDeleteKeepTheListsRules)
@@ -461,4 +468,155 @@ TEST_F(SalesCli, ADamagedSalesTableIsAnErrorNotAnEmptyList)
                              QStringLiteral("json")});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.json()[QStringLiteral("count")].toInt(), 600);
+}
+
+// sale set takes only what the Sales Editor, as it is shown for this organization
+// and these program options, lets the clerk change; a value equal to the stored one
+// is no change. A refusal says why, exits 1 and stores nothing.
+TEST_F(SalesCli, SetRefusesWhatTheWindowLocksOrHides)
+{
+    db->exec(QStringLiteral("INSERT INTO [Lienholders] ([Name]) VALUES ('FIRST BANK')"));
+    db->exec(QStringLiteral("INSERT INTO [Selling Dealers] ([Name]) VALUES ('LOT ONE')"));
+    db->exec(QStringLiteral("DELETE FROM [Finance Company]"));
+    db->exec(QStringLiteral("INSERT INTO [Finance Company] ([Name], [OrgType]) VALUES ('ORG', '')"));
+    Database program(dbfile::path(folder, DbFile::Program));
+    if (program.scalar(QStringLiteral("SELECT count(*) FROM [Icons]")).toInt() == 0)
+        program.exec(QStringLiteral("INSERT INTO [Icons] DEFAULT VALUES"));
+    program.exec(QStringLiteral("INSERT INTO [ProgramA] ([Cat], [Code]) VALUES ('CLASSIC', 'CL1')"));
+    const struct {
+        const char* org;
+        const char* icon;  // the program option set for the case, or nullptr
+        int groups;
+        const char* assignment;
+        const char* field;
+        bool taken;
+        const char* reason;
+    } cases[] = {
+        {"Lender", nullptr, 0, "Lien ID=1", "Lien ID", false, "no Lienholder for a Lender organization"},
+        {"Auction", nullptr, 0, "Lien ID=1", "Lien ID", false, "no Lienholder for a Auction organization"},
+        {"Dealer", nullptr, 0, "Dealer ID=1", "Dealer ID", false, "no Selling Dealer for a Dealer organization"},
+        {"Lender", nullptr, 0, "Dealer ID=1", "Dealer ID", false, "no Selling Dealer for a Lender organization"},
+        {"Lender", nullptr, 0, "Lien ID=0", "Lien ID", true, nullptr},
+        {"Dealer", nullptr, 0, "Lien ID=1", "Lien ID", true, nullptr},
+        {"Auction", nullptr, 0, "Dealer ID=1", "Dealer ID", true, nullptr},
+        {"Other", nullptr, 0, "Dealer ID=1", "Dealer ID", true, nullptr},
+        {"", nullptr, 0, "Warranty Certificate=123456", "Warranty Certificate", false, "comes from the certificate pool"},
+        {"", nullptr, 0, "Warranty Certificate=N/A", "Warranty Certificate", true, nullptr},
+        {"", "Icon5", 0, "Warranty Certificate=123456", "Warranty Certificate", true, nullptr},
+        {"", "Icon3", 0, "Car_Turbo=YES", "Car_Turbo", false, "TURBO CHARGER"},
+        {"", nullptr, 0, "Car_Turbo=YES", "Car_Turbo", true, nullptr},
+        {"", "Icon4", 0, "Car_Diesel=YES", "Car_Diesel", false, "DIESEL ENGINE"},
+        {"", nullptr, 0, "Car_Diesel=YES", "Car_Diesel", true, nullptr},
+        {"", nullptr, 1, "GroupID=2", "GroupID", false, "only one group"},
+        {"", nullptr, 2, "GroupID=2", "GroupID", true, nullptr},
+        {"", nullptr, 2, "GroupID=9", "GroupID", false, "a warranty group of the program's list"},
+        {"", nullptr, 0, "ClassOverride=-1", "ClassOverride", false, "set Car_Class"},
+        {"", nullptr, 0, "Warranty Catagory=classic", "Warranty Catagory", true, nullptr},
+        {"", nullptr, 0, "Warranty Catagory=GOLD", "Warranty Catagory", false, "a category of the sale's warranty group"},
+        {"", nullptr, 0, "Car_Make=FO\tRD", "Car_Make", false, "without control characters"},
+        {"", nullptr, 0, "Car_Model=A\nB", "Car_Model", false, "without control characters"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.assignment);
+        db->exec(QStringLiteral("UPDATE [Finance Company] SET [OrgType] = ?"), {QString::fromUtf8(c.org)});
+        program.exec(QStringLiteral("UPDATE [Icons] SET [Icon3] = 0, [Icon4] = 0, [Icon5] = 0"));
+        if (c.icon)
+            program.exec(QStringLiteral("UPDATE [Icons] SET [%1] = -1").arg(QLatin1String(c.icon)));
+        program.exec(QStringLiteral("DELETE FROM [Warr_Groups]"));
+        for (int g = 1; g <= c.groups; ++g)
+            program.exec(QStringLiteral("INSERT INTO [Warr_Groups] ([ID], [IsDefault], [Caption]) VALUES (?, 0, ?)"),
+                         {g, QStringLiteral("GROUP %1").arg(g)});
+        const long long id = addSale("CLERK", 0, 0);
+        const QVariant before = stored(id, c.field);
+        const CliResult r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                                QStringList{QStringLiteral("--format"), QStringLiteral("json"), name});
+        if (c.taken) {
+            EXPECT_EQ(r.rc, 0) << c.assignment << " (" << c.org << ") " << r.err.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.rc, 1) << c.assignment << " (" << c.org << ")";
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << c.assignment << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.json()[QStringLiteral("error")].toString().contains(QString::fromUtf8(c.reason))) << c.assignment;
+        EXPECT_EQ(stored(id, c.field), before) << c.assignment;
+    }
+}
+
+// A class set by hand is a class entered by hand, as the class label's manual entry
+// takes it: its number, marked (ClassOverride -1) unless it is 0; a blank answer only
+// drops the mark.
+TEST_F(SalesCli, AClassSetByHandIsMarkedAsEnteredByHand)
+{
+    const long long id = addSale("CLASS", 0, 0);
+    db->exec(QStringLiteral("UPDATE [Deal] SET [Car_Class] = '3', [ClassOverride] = 0 WHERE [ID] = ?"), {id});
+    const struct {
+        const char* assignment;
+        const char* carClass;
+        int override;
+    } cases[] = {
+        {"Car_Class=5", "5", -1}, {"Car_Class= 7 ", "7", -1}, {"Car_Class=", "7", 0},
+        {"Car_Class=4", "4", -1}, {"Car_Class=0", "0", 0},    {"Car_Class=X", "0", 0},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = run(QStringList{QStringLiteral("sale"), QStringLiteral("set")} + saleFlag(id) +
+                                QStringList{QString::fromUtf8(c.assignment)});
+        ASSERT_EQ(r.rc, 0) << c.assignment << ": " << r.err.toStdString();
+        EXPECT_EQ(stored(id, "Car_Class").toString(), QString::fromUtf8(c.carClass)) << c.assignment;
+        EXPECT_EQ(stored(id, "ClassOverride").toInt(), c.override) << c.assignment;
+    }
+}
+
+// The list's button turns a pending sale into a finalized one and back; asking for
+// the state a sale is already in changes nothing, says so and exits 1.
+TEST_F(SalesCli, FinalizeOfAFinalizedSaleAndPendingOfAPendingOneChangeNothing)
+{
+    const long long final = addSale("DONE", 1, 0, "100300");
+    const long long pending = addSale("OPEN", 0, 0, "100301");
+    const struct {
+        const char* sub;
+        long long id;
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"finalize", final, 1, "is already finalized; nothing changed."},
+        {"pending", pending, 0, "is already pending; nothing changed."},
+    };
+    for (const auto& c : cases) {
+        for (const bool json : {true, false}) {
+            QStringList args = QStringList{QStringLiteral("sale"), QString::fromLatin1(c.sub)} + saleFlag(c.id);
+            if (json)
+                args << QStringLiteral("--format") << QStringLiteral("json");
+            const CliResult r = run(args);
+            EXPECT_EQ(r.rc, 1) << c.sub;
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.reason))) << c.sub << ": " << r.err.toStdString();
+            EXPECT_EQ(stored(c.id, "Status").toInt(), c.status) << c.sub;
+            if (json) {
+                EXPECT_EQ(r.out.trimmed(), QStringLiteral("{\"ID\":%1,\"Status\":%2,\"error\":\"Sale %1 %3\"}")
+                                               .arg(c.id)
+                                               .arg(c.status)
+                                               .arg(QString::fromUtf8(c.reason)))
+                    << c.sub;
+            } else {
+                EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            }
+        }
+    }
+}
+
+// The list's sort through the command line: the certificate by its number, "N/A" as 0.
+TEST_F(SalesCli, TheListSortsACertificateByItsNumber)
+{
+    const long long big = addSale("A", 1, 0, "100");
+    const long long none = addSale("B", 0, 0, "N/A");
+    const long long small = addSale("C", 1, 0, "9");
+    ASSERT_EQ(run({QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("Sales"), QStringLiteral("Sorting"),
+                   QStringLiteral(" ORDER BY [Warranty Certificate] Asc")})
+                  .rc,
+              0);
+    const CliResult r = run({QStringLiteral("sales"), QStringLiteral("--db"), folder, QStringLiteral("--status"),
+                             QStringLiteral("all"), QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+    std::vector<long long> ids;
+    for (const QJsonValue& v : r.json()[QStringLiteral("sales")].toArray())
+        ids.push_back(v.toObject()[QStringLiteral("ID")].toInteger());
+    EXPECT_EQ(ids, (std::vector<long long>{none, small, big}));
 }

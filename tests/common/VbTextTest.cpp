@@ -46,3 +46,25 @@ TEST(TextConversions, BooleansNumbersAndDates)
     EXPECT_EQ(text::getStringDate(QStringLiteral("soon")), QString());
     EXPECT_EQ(text::getStringDate(QVariant()), QString());
 }
+
+// Like with an escape character: the escaped character matches only itself; without
+// one the query language's patterns keep their wild cards.
+TEST(Like, AnEscapedCharacterMatchesOnlyItself)
+{
+    const struct {
+        const char* pattern;
+        const char* value;
+        bool escaped;
+        bool expected;
+    } cases[] = {
+        {"100\\%*", "100%", true, true},  {"100\\%*", "1000", true, false}, {"100%", "1000", false, true},
+        {"A\\_B", "A_B", true, true},     {"A\\_B", "AXB", true, false},    {"A_B", "AXB", false, true},
+        {"A\\?C", "AXC", true, false},    {"A\\?C", "A?C", true, true},     {"B\\\\*", "B\\S", true, true},
+        {"a*B", "AXYB", true, true},      {"\\*", "*", true, true},         {"\\*", "X", true, false},
+        {"ab\\", "ab\\", true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::like(QString::fromUtf8(c.pattern), QString::fromUtf8(c.value), c.escaped ? QChar(u'\\') : QChar()),
+                  c.expected)
+            << c.pattern << " / " << c.value;
+}

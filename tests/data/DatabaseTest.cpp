@@ -1,5 +1,6 @@
 #include "data/Database.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,6 +34,28 @@ TEST(SqlFunctions, ValAndLikeBehaveAsTheStoredQueriesExpect)
                       .toInt(),
                   c.match ? 1 : 0)
             << c.value << " LIKE " << c.pattern;
+
+    // With ESCAPE the escaped character matches only itself.
+    const struct {
+        const char* value;
+        const char* pattern;
+        bool match;
+    } escaped[] = {
+        {"50% OFF", "50!%*", true}, {"500 OFF", "50!%*", false}, {"A_B", "A!_B", true},
+        {"AXB", "A!_B", false},     {"A?C", "A!?C", true},       {"ABC", "A!?C", false},
+    };
+    for (const auto& c : escaped)
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT ? LIKE ? ESCAPE '!'"),
+                            {QString::fromUtf8(c.value), QString::fromUtf8(c.pattern)})
+                      .toInt(),
+                  c.match ? 1 : 0)
+            << c.value << " LIKE " << c.pattern << " ESCAPE '!'";
+
+    // DateValue: a stored date in either form as its day number; NULL for what is no date.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT DateValue('2026-11-30')")).toLongLong(), QDate(2026, 11, 30).toJulianDay());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT DateValue('1/5/2027')")).toLongLong(), QDate(2027, 1, 5).toJulianDay());
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT DateValue('N/A')")).isNull());
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT DateValue(NULL)")).isNull());
 }
 
 TEST(Database, RefusesMissingFilesAndFilesThatAreNotDatabases)

@@ -310,3 +310,36 @@ TEST(SaleFromVinToPrice, TheDecodedVehicleGetsAClassPlansAndAPriceThatIsStored)
     EXPECT_EQ(Currency::fromVariant(row[0].value(4)), raised);
     EXPECT_FALSE(row[0].value(5).isNull());
 }
+
+// The window's header sort orders the certificate column by its number ("N/A" as 0),
+// and its name box takes "%" and "_" as the characters they are.
+TEST_F(SalesWindows, TheListsHeaderSortsByTypeAndItsNameBoxTakesCharactersLiterally)
+{
+    const long long none = addSale("100%", 0, 0, "N/A");
+    const long long big = addSale("1000", 1, 0, "100200");
+    const long long small = addSale("A_B", 1, 0, "9");
+    const long long other = addSale("AXB", 1, 0, "10");
+    QuotesWindow list(*env.ctx);
+    list.resize(1000, 600);
+    list.show();
+    auto shownIds = [&] {
+        std::vector<long long> out;
+        for (int r = 0; r < list.dbgQuotes->model()->rowCount(); ++r)
+            out.push_back(list.dbgQuotes->model()->index(r, 0).data().toLongLong());
+        return out;
+    };
+    list.dbgQuotes->horizontalHeader()->sectionClicked(3);  // "Certificate #", descending first
+    EXPECT_EQ(shownIds(), (std::vector<long long>{big, other, small, none}));
+    list.dbgQuotes->horizontalHeader()->sectionClicked(3);
+    EXPECT_EQ(shownIds(), (std::vector<long long>{none, small, other, big}));
+
+    const struct {
+        const char* typed;
+        std::vector<long long> expected;
+    } cases[] = {{"100%", {none}}, {"A_", {small}}, {"%", {}}, {"_", {}}, {"A*B", {small, other}}};
+    for (const auto& c : cases) {
+        list.Text1->clear();
+        QTest::keyClicks(list.Text1, QString::fromUtf8(c.typed));
+        EXPECT_EQ(shownIds(), c.expected) << c.typed;
+    }
+}

@@ -7,6 +7,9 @@
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+#include <string>
 
 using namespace vk;
 using namespace vk::sales;
@@ -95,7 +98,7 @@ TEST_F(SalesListFixture, FiltersByStatusNameRepAndTransId)
         {"O'BRIEN", {finalized}},
         {"o'b", {finalized}},
         {"*TH", {pending, reported}},
-        {"SMI?H", {pending}},
+        {"SMI?H", {}},  // "?" is no wild card of the list's filter
         {"' OR 1=1 --", {}},
         {"", {pending, finalized, reported, cancelled, noName}},
     };
@@ -377,10 +380,84 @@ TEST_F(SalesListFixture, NamePrefixIgnoresLetterCaseAlsoBeyondAscii)
         std::vector<long long> expected;
     } cases[] = {
         {"MC", {lower, upper, brace}}, {"mcd", {lower}}, {"öz", {umlaut}}, {"ÖZT", {umlaut}},
-        {"MC}", {brace}},              {"M_B", {upper}}, {"Z", {}},
+        {"MC}", {brace}},              {"M_B", {}},      {"Z", {}},
     };
     for (const auto& c : cases) {
         list.setCustomerName(QString::fromUtf8(c.typed));
         EXPECT_EQ(ids(list), c.expected) << c.typed;
+    }
+}
+
+// Every column sorts by what its field holds: a number by its value (a text that is
+// not a number by its leading number, "N/A" as 0), a date as a date whatever form
+// it was stored in, a text without regard to letter case.
+TEST_F(SalesListFixture, EveryColumnSortsByItsFieldsType)
+{
+    const struct {
+        const char* field;
+        std::vector<QVariant> values;  // in ascending order
+    } cases[] = {
+        {"ID", {}},
+        {"Warranty Start", {QStringLiteral("12/31/1999"), QStringLiteral("2026-11-30"), QStringLiteral("1/5/2027")}},
+        {"Status", {0, 1}},
+        {"Warranty Certificate", {QStringLiteral("N/A"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("100200")}},
+        {"TransID", {QStringLiteral("X"), 7, 12}},
+        {"CTransID", {QStringLiteral("X"), 8, 30}},
+        {"TransDate", {QStringLiteral("2026-01-15"), QStringLiteral("2/1/2026"), QStringLiteral("2026-10-01")}},
+        {"Buyer Last Name", {QStringLiteral("adams"), QStringLiteral("BAKER"), QStringLiteral("cruz")}},
+        {"Car_Year", {QStringLiteral("N/A"), 999, 2005}},
+        {"Car_Make", {QStringLiteral("audi"), QStringLiteral("BMW"), QStringLiteral("chevrolet")}},
+        {"Car_Model", {QStringLiteral("3"), QStringLiteral("a4"), QStringLiteral("B200")}},
+        {"Car_VIN", {QStringLiteral("1hg"), QStringLiteral("2T1"), QStringLiteral("jn8")}},
+        {"Rep ID", {QStringLiteral("NONE"), 2, 10}},
+    };
+    ASSERT_EQ(std::size(cases), static_cast<size_t>(SaleColumnCount));
+    for (const auto& c : cases) {
+        db->exec(QStringLiteral("DELETE FROM [Deal]"));
+        // Stored in reverse order, so that the order of the IDs is never the answer.
+        std::vector<long long> ascending(c.values.size());
+        for (size_t i = c.values.size(); i-- > 0;) {
+            db->exec(QStringLiteral("INSERT INTO [Deal] ([%1]) VALUES (?)").arg(QLatin1String(c.field)), {c.values[i]});
+            ascending[i] = db->lastInsertId();
+        }
+        if (c.values.empty())
+            continue;
+        for (const bool desc : {false, true}) {
+            env.settings->save(QStringLiteral("Sales"), QStringLiteral("Sorting"),
+                               QStringLiteral(" ORDER BY [%1] %2").arg(QLatin1String(c.field), desc ? "Desc" : "Asc"));
+            SalesList list(*env.ctx);
+            ASSERT_TRUE(list.load()) << c.field;
+            std::vector<long long> expected = ascending;
+            if (desc)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(ids(list), expected) << c.field << (desc ? " Desc" : " Asc");
+        }
+    }
+}
+
+// The name filter's one wild card is "*"; every other character of the typed name,
+// also "?", "%", "_", brackets and the backslash, stands for itself.
+TEST_F(SalesListFixture, TheNameFilterTakesOnlyTheStarAsAWildCard)
+{
+    std::map<std::string, long long> id;
+    for (const char* name : {"100%", "1000", "A_B", "AXB", "A?C", "ABC", "[X]", "X", "B\\S", "BXS", "#1", "11"})
+        id[name] = add({name, 0, 0, false, 0, "N/A"});
+    SalesList list(*env.ctx);
+    ASSERT_TRUE(list.load());
+    const struct {
+        const char* typed;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"100%", {"100%"}},     {"A_B", {"A_B"}},         {"A?C", {"A?C"}},        {"[X]", {"[X]"}},
+        {"[", {"[X]"}},         {"B\\", {"B\\S"}},        {"#", {"#1"}},           {"%", {}},
+        {"_", {}},              {"?", {}},                {"A*B", {"A_B", "AXB", "ABC"}}, {"*%", {"100%"}},
+        {"1*0", {"100%", "1000"}},
+    };
+    for (const auto& c : cases) {
+        list.setCustomerName(QString::fromUtf8(c.typed));
+        std::vector<long long> expected;
+        for (const std::string& n : c.expected)
+            expected.push_back(id.at(n));
+        EXPECT_EQ(ids(list), expected) << c.typed;
     }
 }
