@@ -39,7 +39,8 @@ done
 desktop-file-validate "$root/usr/share/applications/com.quillfern.velkora.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.quillfern.velkora.metainfo.xml" ||
   fail "appstreamcli validate"
-zcat "$root/usr/share/man/man1/velkora-cli.1.gz" | grep -q 'demo\\-db' || fail "the man page lacks the commands"
+man=$(zcat "$root/usr/share/man/man1/velkora-cli.1.gz") || fail "the man page cannot be read"
+grep -q 'demo\\-db' <<<"$man" || fail "the man page lacks the commands"
 bash -n "$root/usr/share/bash-completion/completions/velkora-cli" || fail "the completion script"
 
 # The unpacked programs, with a clean environment: the library comes from the
@@ -73,7 +74,8 @@ run "$root/usr/bin/velkora-cli" demo-db "$tmp/demo" >/dev/null || fail "demo-db"
 backup=$(run XDG_DATA_HOME="$tmp/data" "$root/usr/bin/velkora-cli" daily-backup --db "$tmp/demo" --format json) ||
   fail "daily-backup: $backup"
 grep -q "\"archive\":\"$tmp/data/velkora/a.zip\"" <<<"$backup" || fail "daily-backup wrote elsewhere: $backup"
-python3 -m zipfile -l "$tmp/data/velkora/a.zip" | grep -qi 'vkp.mdb' || fail "no sales database in the daily backup"
+listing=$(python3 -m zipfile -l "$tmp/data/velkora/a.zip") || fail "the daily backup cannot be read"
+grep -qi 'vkp.mdb' <<<"$listing" || fail "no sales database in the daily backup"
 [ "$(ls "$root/usr/bin" | sort | tr '\n' ' ')" = "fetchly nkbuild velkora velkora-cli " ] ||
   fail "the programs wrote beside themselves: $(ls "$root/usr/bin")"
 
