@@ -70,6 +70,10 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
       ctx(settings, clock, prompter, trace), err(err)
 {
     ctx.programFolder = QCoreApplication::applicationDirPath();
+    // The core's long jobs (a report's pages) show the terminal's bar.
+    ctx.openProgress = [](const QString& title, const QString&, bool) {
+        return std::make_unique<TerminalProgress>(title);
+    };
     trace.start();
     trace.setLogFile(ctx.programFolder + QStringLiteral("/Fserror.log"));
     trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
