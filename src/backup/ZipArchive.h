@@ -43,7 +43,7 @@ struct Progress {
 
     Progress() = default;
     template <typename F>
-        requires std::is_invocable_v<F, int, const QString&>
+        requires(!std::is_same_v<std::decay_t<F>, Progress> && std::is_invocable_v<F, int, const QString&>)
     Progress(F f) : report(std::move(f))
     {
     }

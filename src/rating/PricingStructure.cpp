@@ -110,7 +110,8 @@ PricingStructure::Outcome PricingStructure::apply(Database& program, const QStri
     const qint64 total = static_cast<qint64>(changes.size());
     const qint64 every = std::max<qint64>(1, total / 100);
     const QString text = QStringLiteral("Recomputing the retail prices ...");
-    progress.step(0, total, text);
+    if (total > 0)
+        progress.step(0, total, text);
     for (qint64 i = 0; i < total; ++i) {
         if (i % every == 0 && progress.cancelled())
             throw Error(err::Cancelled, cancelledText(), QStringLiteral("Pricing"));
@@ -122,7 +123,8 @@ PricingStructure::Outcome PricingStructure::apply(Database& program, const QStri
     if (progress.cancelled())
         throw Error(err::Cancelled, cancelledText(), QStringLiteral("Pricing"));
     tx.commit();
-    progress.step(total, total, text);
+    if (total > 0)
+        progress.step(total, total, text);
     out.plansChanged = static_cast<int>(changes.size());
     return out;
 }

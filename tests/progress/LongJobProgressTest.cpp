@@ -172,8 +172,9 @@ TEST(LongJobProgress, CancellableJobsRunToTheEndAndStopWithNothingHalfDone)
             EXPECT_TRUE(job.run(env, sink));
             // Every file as it was, no work file left, no archive written.
             EXPECT_EQ(folderState(env.dir.path()), before);
-            if (!sink.steps.empty())
+            if (!sink.steps.empty()) {
                 EXPECT_LT(sink.steps.back().done, sink.steps.back().total);
+            }
         }
     }
 }
