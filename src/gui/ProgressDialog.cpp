@@ -10,7 +10,8 @@ ProgressDialog::ProgressDialog(QWidget* parent, const QString& title, const QStr
     m_dialog->setObjectName(QStringLiteral("dlgProgress"));
     m_dialog->setWindowTitle(title);
     m_dialog->setLabelText(text);
-    m_dialog->setWindowModality(Qt::WindowModal);
+    // The job runs on this thread: while it runs, only the dialog takes input.
+    m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->setMinimumDuration(1000);
     m_dialog->setAutoClose(false);
     m_dialog->setAutoReset(false);
@@ -41,10 +42,12 @@ void ProgressDialog::step(qint64 done, qint64 total, const QString& text)
     }
     // Per mille, so that totals beyond an int fit.
     const int value = total > 0 ? static_cast<int>(std::clamp(done, qint64(0), total) * 1000 / total) : 0;
-    // setValue shows the dialog once the minimum duration has passed and, being
-    // window-modal, lets the dialog paint and take the click on Cancel.
+    // setValue shows the dialog once the minimum duration has passed. Until then
+    // nothing typed or clicked is taken (the job runs on this thread); once it is
+    // up, being modal, it is the only window that takes the click on Cancel.
     m_dialog->setValue(std::min(value, 1000));
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(m_dialog->isVisible() ? QEventLoop::AllEvents
+                                                          : QEventLoop::ExcludeUserInputEvents);
 }
 
 bool ProgressDialog::cancelled() const

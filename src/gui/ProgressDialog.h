@@ -9,7 +9,8 @@ namespace vk {
 
 // The windows' progress of a long job: a small dialog that opens only when the job
 // runs longer than about a second, with "Cancel" when the job can stop safely.
-// It lives for one job; the job reports to it as to any ProgressSink.
+// It lives for one job; the job reports to it as to any ProgressSink. Modal: while
+// the job runs on the window thread nothing else can be started.
 class ProgressDialog final : public ProgressSink {
 public:
     ProgressDialog(QWidget* parent, const QString& title, const QString& text, bool cancellable);
