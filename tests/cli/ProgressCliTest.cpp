@@ -13,13 +13,13 @@ using namespace vk;
 
 namespace {
 
-struct Run {
+struct ChildRun {
     int rc = -1;
     QByteArray out, err;
 };
 
 // The program with standard output and error on pipes.
-Run piped(const QStringList& args)
+ChildRun piped(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral(VK_CLI), args);
@@ -34,7 +34,7 @@ QString shellQuoted(const QString& s)
 
 // The program on a terminal (script(1) gives it one); standard output goes to
 // outFile when given, otherwise to the terminal too. What the terminal showed.
-Run onTerminal(const QStringList& args, const QString& outFile = QString())
+ChildRun onTerminal(const QStringList& args, const QString& outFile = QString())
 {
     QStringList words{shellQuoted(QStringLiteral(VK_CLI))};
     for (const QString& a : args)
@@ -80,7 +80,7 @@ TEST(CliProgress, ABarOnATerminalOnlyAndTheSameOutputEitherWay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         // Pipes: no bar, no control character, one JSON line.
-        const Run p = piped(settings + c.args);
+        const ChildRun p = piped(settings + c.args);
         EXPECT_EQ(p.rc, 0) << p.err.constData();
         EXPECT_FALSE(p.err.contains('\r')) << p.err.constData();
         EXPECT_FALSE(p.err.contains('\x1b')) << p.err.constData();
@@ -89,7 +89,7 @@ TEST(CliProgress, ABarOnATerminalOnlyAndTheSameOutputEitherWay)
         EXPECT_TRUE(QJsonDocument::fromJson(p.out).isObject()) << p.out.constData();
 
         // A terminal: the bar is drawn in place and wiped at the end.
-        const Run t = onTerminal(settings + c.args);
+        const ChildRun t = onTerminal(settings + c.args);
         EXPECT_EQ(t.rc, 0) << t.out.constData();
         EXPECT_TRUE(t.out.contains("\r" + QByteArray(c.label) + " [")) << t.out.constData();
         EXPECT_TRUE(t.out.contains("\r\x1b[K")) << t.out.constData();
@@ -98,7 +98,7 @@ TEST(CliProgress, ABarOnATerminalOnlyAndTheSameOutputEitherWay)
         // Standard output to a file while standard error is the terminal: the file
         // holds exactly what the piped run printed (the backup's archive size aside).
         const QString outFile = dir.filePath(QStringLiteral("out.json"));
-        const Run f = onTerminal(settings + c.args, outFile);
+        const ChildRun f = onTerminal(settings + c.args, outFile);
         EXPECT_EQ(f.rc, 0);
         EXPECT_TRUE(f.out.contains(QByteArray(c.label) + " [")) << f.out.constData();
         const QByteArray file = fileBytes(outFile);
