@@ -35,7 +35,8 @@ using namespace vk;
 
 namespace {
 
-// Records every step; says "stop" from the n-th question on (0: never).
+// Records every step; says "stop" from the n-th question on (0: never), or once
+// the job has reported that it is half way (stopPastHalf).
 struct RecordingSink final : ProgressSink {
     struct Step {
         qint64 done, total;
@@ -43,10 +44,17 @@ struct RecordingSink final : ProgressSink {
     };
     std::vector<Step> steps;
     int stopAt = 0;
+    bool stopPastHalf = false;
     mutable int asked = 0;
 
     void step(qint64 done, qint64 total, const QString& text) override { steps.push_back({done, total, text}); }
-    bool cancelled() const override { return stopAt > 0 && ++asked >= stopAt; }
+    bool cancelled() const override
+    {
+        ++asked;
+        if (stopPastHalf)
+            return !steps.empty() && 2 * steps.back().done >= steps.back().total;
+        return stopAt > 0 && asked >= stopAt;
+    }
 };
 
 // Every step within its total, never going back, and the last one at the end.
@@ -162,13 +170,17 @@ TEST(LongJobProgress, CancellableJobsRunToTheEndAndStopWithNothingHalfDone)
             questions = sink.asked;
         }
         ASSERT_GE(questions, 2) << "the job never asks whether to stop";
-        for (const int stopAt : {1, questions / 2}) {
+        // At the first question, at the middle one, and once the job said it is half
+        // way (a backup in the middle of writing its archive, a restore with its
+        // files unpacked).
+        for (const int stopAt : {1, questions / 2, 0}) {
             SCOPED_TRACE(stopAt);
             test::TestEnv env;
             job.setUp(env);
             const auto before = folderState(env.dir.path());
             RecordingSink sink;
             sink.stopAt = stopAt;
+            sink.stopPastHalf = stopAt == 0;
             EXPECT_TRUE(job.run(env, sink));
             // Every file as it was, no work file left, no archive written.
             EXPECT_EQ(folderState(env.dir.path()), before);
