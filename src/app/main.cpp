@@ -2,6 +2,7 @@
 #include "common/Clock.h"
 #include "gui/GuiPrompter.h"
 #include "gui/GuiWindowHost.h"
+#include "gui/ProgressDialog.h"
 #include "sales/VinDecoder.h"
 #include "settings/SettingsStore.h"
 #include "shell/SingleInstance.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     vk::AppContext ctx(settings, clock, prompter, trace);
     ctx.programFolder = programFolder;
     ctx.windows = &windows;
+    ctx.openProgress = [](const QString& title, const QString& text, bool cancellable) {
+        return std::make_unique<vk::ProgressDialog>(QApplication::activeWindow(), title, text, cancellable);
+    };
     // Started by the main window's load, released when it closes.
     vk::sales::VinDecoder vinDecoder(ctx);
     ctx.vinDecoder = &vinDecoder;

@@ -47,6 +47,8 @@ Outcome backupFiles(const QStringList& files, const QString& archive, const Prog
             entries.push_back({name, file});
             continue;
         }
+        if (progress.cancelled())
+            return {code::Cancelled, cancelledText()};
         if (progress)
             progress(0, name);
         const QString copy = staging.filePath(name);

@@ -169,6 +169,10 @@ OutcomeMessage outcomeMessage(bool backup, const Outcome& o, const QString& arch
                     .arg(QDir::toNativeSeparators(archive)),
                 QStringLiteral("Done!"), false};
     }
+    if (o.code == code::Cancelled)
+        return {op + (backup ? QStringLiteral(" cancelled. No archive was written.")
+                             : QStringLiteral(" cancelled. No data file was changed.")),
+                QStringLiteral("Notice"), false};
     if (o.code == code::InUse)
         return {op + QStringLiteral(" Operation Unsuccessful! If You Are Running This Application Over A Network, Have "
                                     "All Users Log Of And Then Try This Operation Again!"),
@@ -264,13 +268,17 @@ bool BackupRestore::start()
             m_instruction = generalLine();
             notify();
         };
-        const Progress progress = [&](int percent, const QString& file) {
+        Progress progress = [&](int percent, const QString& file) {
             m_progress = std::clamp(percent, 0, 100);
             if (!file.isEmpty())
                 m_status = (backup ? QStringLiteral("Adding to archive ... (") : QStringLiteral("Restoring ... (")) +
                            file + QLatin1Char(')');
+            if (m_sink)
+                m_sink->step(m_progress, 100, m_status);
             notify();
         };
+        if (m_sink)
+            progress.stop = [this] { return m_sink->cancelled(); };
         if (backup) {
             begin();
             success = backupDatabaseFolder(m_ctx, archive, progress).ok();

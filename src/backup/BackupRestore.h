@@ -61,6 +61,9 @@ public:
     QString lastArchive() const { return m_lastArchive; }
     // Called whenever a text or the progress changes (the window repaints).
     std::function<void()> changed;
+    // Also told of the progress during "Start", and asked whether to stop (before
+    // the archive or the restored files are committed); null: nobody.
+    void setProgressSink(ProgressSink* sink) { m_sink = sink; }
 
     static QString generalLine();
     static QString choiceInstruction(Choice c);
@@ -78,6 +81,7 @@ private:
     QString m_status;
     int m_progress = 0;
     QString m_lastArchive;
+    ProgressSink* m_sink = nullptr;
 };
 
 // The message of a manual operation's outcome: code 0, code 40 and the rest.

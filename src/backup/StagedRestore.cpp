@@ -493,10 +493,11 @@ Outcome StagedRestore::run(const QString& archive, const QString& folder, const 
                        QStringLiteral("Nothing can be written in '%1'.").arg(QDir::toNativeSeparators(folder)));
 
     // 1. Unpack and check, with nothing in the folder touched yet.
-    const Progress unpacking = [&](int percent, const QString& file) {
+    Progress unpacking = [&](int percent, const QString& file) {
         if (progress)
             progress(percent / 2, file);
     };
+    unpacking.stop = progress.stop;
     if (Outcome o = ZipArchive::extract(archive, newDir.path(), unpacking); !o.ok())
         return o;
     Marker marker;
@@ -579,6 +580,10 @@ Outcome StagedRestore::run(const QString& archive, const QString& folder, const 
         return failure(err.category() == Error::Category::Database ? code::SourceUnreadable : code::CannotWrite,
                        err.description());
     }
+
+    // The last moment a restore can stop with the folder untouched.
+    if (progress.cancelled())
+        return failure(code::Cancelled, cancelledText());
 
     // 3. The marker: from here on the restore is decided and a rerun finishes it.
     const QString markerPath = QDir(folder).filePath(kMarker);

@@ -83,6 +83,8 @@ Outcome ZipArchive::write(const QString& archive, const QList<QPair<QString, QSt
             return fail(code::UnsafeEntry, QStringLiteral("'%1' is no name for an archive entry.").arg(name));
         if (!QFileInfo(path).isReadable())
             return fail(code::SourceUnreadable, QStringLiteral("'%1' cannot be read.").arg(native(path)));
+        if (progress.cancelled())
+            return fail(code::Cancelled, cancelledText());
         if (progress)
             progress(0, QFileInfo(path).fileName());
         zip_source_t* src = zip_source_file(z.get(), QFile::encodeName(path).constData(), 0, -1);
@@ -105,10 +107,20 @@ Outcome ZipArchive::write(const QString& archive, const QList<QPair<QString, QSt
                 (*static_cast<const Progress*>(state))(static_cast<int>(done * 100.0), QString());
             },
             nullptr, const_cast<Progress*>(&progress));
-    // libzip reads the files and writes the archive here.
-    if (zip_close(z.get()) != 0)
+    if (progress.stop)
+        zip_register_cancel_callback_with_state(
+            z.get(), [](zip_t*, void* state) { return static_cast<const Progress*>(state)->cancelled() ? 1 : 0; },
+            nullptr, const_cast<Progress*>(&progress));
+    // libzip reads the files and writes the archive here; a cancel leaves only the
+    // work folder, which goes with it.
+    if (zip_close(z.get()) != 0) {
+        if (progress.cancelled())
+            return fail(code::Cancelled, cancelledText());
         return fail(code::CannotWrite, QString::fromUtf8(zip_strerror(z.get())));
+    }
     (void)z.release();
+    if (progress.cancelled())
+        return fail(code::Cancelled, cancelledText());
     // Owner only, complete on the disk, then in place of an older archive of the name.
     try {
         if (!QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner))
@@ -182,6 +194,8 @@ Outcome ZipArchive::extract(const QString& archive, const QString& folder, const
                 return fail(code::CannotWrite, QStringLiteral("'%1' could not be created.").arg(native(path)));
             continue;
         }
+        if (progress.cancelled())
+            return fail(code::Cancelled, cancelledText());
         if (progress)
             progress(total > 0 ? static_cast<int>(done * 100 / total) : 0, e.name);
         if (!QFileInfo(path).absoluteDir().exists() && !QDir().mkpath(QFileInfo(path).absolutePath()))

@@ -3,7 +3,11 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <algorithm>
 #include <functional>
+#include <type_traits>
+
+#include "common/Progress.h"
 
 namespace vk::backup {
 
@@ -20,6 +24,7 @@ constexpr int DamagedData = 14;        // an entry fails its checksum, or a data
 constexpr int NothingToRestore = 15;   // the archive holds no database
 constexpr int NothingToBackUp = 16;    // the folder holds no database
 constexpr int Interrupted = 17;        // an interrupted restore can be neither finished nor undone yet
+constexpr int Cancelled = 18;          // stopped by the user before anything was changed
 } // namespace code
 
 struct Outcome {
@@ -29,8 +34,33 @@ struct Outcome {
 };
 
 // Percentage of the whole operation and the file being worked on (empty while
-// only the percentage moves).
-using Progress = std::function<void(int percent, const QString& file)>;
+// only the percentage moves), and whether the user stopped it. An operation asks
+// cancelled() only before it commits anything (a backup before the archive takes
+// its name, a restore before its marker is written): a cancelled one changed nothing.
+struct Progress {
+    std::function<void(int percent, const QString& file)> report;
+    std::function<bool()> stop;
+
+    Progress() = default;
+    template <typename F>
+        requires(!std::is_same_v<std::decay_t<F>, Progress> && std::is_invocable_v<F, int, const QString&>)
+    Progress(F f) : report(std::move(f))
+    {
+    }
+    // Reports to a sink (percent of 100) and asks it whether to stop.
+    explicit Progress(ProgressSink& sink)
+        : report([&sink](int percent, const QString& file) { sink.step(std::clamp(percent, 0, 100), 100, file); }),
+          stop([&sink] { return sink.cancelled(); })
+    {
+    }
+    explicit operator bool() const { return bool(report); }
+    void operator()(int percent, const QString& file) const
+    {
+        if (report)
+            report(percent, file);
+    }
+    bool cancelled() const { return stop && stop(); }
+};
 
 // Zip archives through libzip. Entry names are checked before anything is
 // unpacked: an absolute name, a ".." step, a drive letter, a backslash or a

@@ -149,7 +149,11 @@ int cmdUpgrade(const Args& a, Session& s, QTextStream& out)
     if (!QFileInfo::exists(dbfile::path(s.ctx.dbFolder, DbFile::Sales)))
         throw Error(err::FileNotFound, QStringLiteral("No sales database (VKP.MDB) in '%1'.").arg(s.ctx.dbFolder),
                     QString(), Error::Category::File);
-    const SchemaUpgrade::Result r = SchemaUpgrade(s.ctx).checkFields(false);
+    SchemaUpgrade upgrade(s.ctx);
+    TerminalProgress bar(QStringLiteral("upgrade"));
+    upgrade.setProgressSink(bar);
+    const SchemaUpgrade::Result r = upgrade.checkFields(false);
+    bar.clear();
     if (!r.ran) {
         out << "The databases are current; nothing to do." << Qt::endl;
         return 0;
@@ -185,7 +189,10 @@ int cmdMaintenance(const Args& a, Session& s, QTextStream& out, bool repair)
         throw;
     }
     DbMaintenance m(s.ctx);
+    TerminalProgress bar(repair ? QStringLiteral("repair") : QStringLiteral("compact"));
+    m.setProgressSink(bar);
     const bool done = repair ? m.fixDb(name) : m.compactDb(name);
+    bar.clear();
     // A failure was told in the "Error" box, which goes to standard error.
     if (!done)
         failed(m.lastError());

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace vk::cli {
 
@@ -69,6 +71,10 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
       ctx(settings, clock, prompter, trace), err(err)
 {
     ctx.programFolder = QCoreApplication::applicationDirPath();
+    // The core's long jobs (a report's pages) show the terminal's bar.
+    ctx.openProgress = [](const QString& title, const QString&, bool) {
+        return std::make_unique<TerminalProgress>(title);
+    };
     trace.start();
     trace.setLogFile(folders::writable(ctx.programFolder) + QStringLiteral("/Fserror.log"));
     trace.setProgramInfo(QCoreApplication::applicationFilePath(), QCoreApplication::applicationVersion());
@@ -76,6 +82,7 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
     trace.setSilent(true);
     // The log keeps the whole report; whoever runs the command sees the reason.
     trace.setObserver([this, &err](const ErrorReport& r) {
+        TerminalProgress::clearCurrent();
         if (errorsReported++ == 0)
             firstError = oneLine(r.description).trimmed();
         err << "velkora-cli: " << r.module << '.' << r.procedure.section(QLatin1Char(' '), -1) << ": "
@@ -84,6 +91,7 @@ Session::Session(const QString& settingsPath, const QDateTime& now, QTextStream&
     prompter.echo = [&out, &err, jsonOutput](const ScriptedPrompter::Record& r) {
         if (r.kind != ScriptedPrompter::Kind::Message)
             return;
+        TerminalProgress::clearCurrent();
         QTextStream& s = jsonOutput || r.title == QLatin1String("Error") ? err : out;
         s << oneLine(r.text) << Qt::endl;
     };
@@ -144,6 +152,84 @@ QString oneLine(QString s)
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;
+}
+
+namespace {
+TerminalProgress* g_currentBar = nullptr;
+}
+
+TerminalProgress::TerminalProgress(QString label, int fd) : m_label(std::move(label)), m_fd(fd), m_active(isatty(fd) == 1)
+{
+    if (m_active)
+        g_currentBar = this;
+}
+
+TerminalProgress::~TerminalProgress()
+{
+    clear();
+    if (g_currentBar == this)
+        g_currentBar = nullptr;
+}
+
+void TerminalProgress::clearCurrent()
+{
+    if (g_currentBar)
+        g_currentBar->clear();
+}
+
+void TerminalProgress::put(const QByteArray& bytes) const
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, p, static_cast<size_t>(left));
+        if (n <= 0)
+            return; // a terminal that went away: the bar is only a courtesy
+        p += n;
+        left -= n;
+    }
+}
+
+void TerminalProgress::step(qint64 done, qint64 total, const QString& text)
+{
+    if (!m_active)
+        return;
+    if (total > 0 && done >= total) {
+        clear();
+        return;
+    }
+    int columns = 80;
+    winsize ws{};
+    if (ioctl(m_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
+        columns = ws.ws_col;
+    const qint64 d = total > 0 ? std::clamp(done, qint64(0), total) : 0;
+    const int percent = total > 0 ? static_cast<int>(d * 100 / total) : 0;
+    const int width = 24;
+    const int filled = total > 0 ? static_cast<int>(d * width / total) : 0;
+    QString line = m_label + QStringLiteral(" [") + QString(filled, QLatin1Char('#')) +
+                   QString(width - filled, QLatin1Char('.')) + QStringLiteral("] ") +
+                   QStringLiteral("%1%").arg(percent, 3);
+    if (total > 1 && total != 100)
+        line += QStringLiteral(" %1/%2").arg(d).arg(total);
+    if (!text.isEmpty())
+        line += QLatin1Char(' ') + oneLine(text).simplified();
+    // One line, never wrapped: the carriage return goes back to its start.
+    line.truncate(std::max(columns - 1, 10));
+    const QByteArray bytes = "\r" + line.toUtf8() + "\x1b[K";
+    if (bytes == m_last)
+        return;
+    m_last = bytes;
+    put(bytes);
+    m_drawn = true;
+}
+
+void TerminalProgress::clear()
+{
+    if (!m_drawn)
+        return;
+    put("\r\x1b[K");
+    m_drawn = false;
+    m_last.clear();
 }
 
 } // namespace vk::cli

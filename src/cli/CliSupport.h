@@ -2,6 +2,7 @@
 
 #include "common/AppContext.h"
 #include "common/Clock.h"
+#include "common/Progress.h"
 #include "common/ScriptedPrompter.h"
 #include "settings/SettingsStore.h"
 #include "trace/ErrorTrace.h"
@@ -103,6 +104,35 @@ public:
 
 private:
     std::vector<std::pair<QString, QString>> m_items;
+};
+
+// The progress of a long command: a one-line bar on standard error when that is a
+// terminal ("backup [#####.....]  45% VKP.MDB"), redrawn in place and wiped when
+// the job reaches its end; nothing at all when standard error is a file or a pipe,
+// so that scripts read clean output.
+class TerminalProgress final : public ProgressSink {
+public:
+    explicit TerminalProgress(QString label, int fd = 2);
+    ~TerminalProgress() override;
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void step(qint64 done, qint64 total, const QString& text) override;
+    // Wipes the bar (before a message is printed in the middle of the job).
+    void clear();
+    // Wipes the bar of the job under way, if any: the session's messages call it
+    // before they print, so that no message lands behind a bar.
+    static void clearCurrent();
+    bool active() const { return m_active; }
+
+private:
+    void put(const QByteArray& bytes) const;
+
+    QString m_label;
+    int m_fd;
+    bool m_active = false;
+    bool m_drawn = false;
+    QByteArray m_last;
 };
 
 // One compact JSON object on one line.

@@ -96,7 +96,8 @@ int cmdBackup(const QStringList& args, Session& s, QTextStream& out)
     if (o.ok()) {
         for (const QString& f : backup::manualBackupFiles(s.ctx.dbFolder))
             names << QFileInfo(f).fileName();
-        o = backup::backupDatabaseFolder(s.ctx, archive);
+        TerminalProgress bar(QStringLiteral("backup"));
+        o = backup::backupDatabaseFolder(s.ctx, archive, backup::Progress(bar));
     }
     if (json) {
         OrderedJson j;
@@ -129,7 +130,8 @@ int cmdRestore(const QStringList& args, Session& s, QTextStream& out)
         !before.ok() && before.code != backup::code::Interrupted && before.code != backup::code::DamagedData) {
         o = before;
     } else {
-        o = backup::restoreDatabaseFolder(s.ctx, archive);
+        TerminalProgress bar(QStringLiteral("restore"));
+        o = backup::restoreDatabaseFolder(s.ctx, archive, backup::Progress(bar));
         confirmed = o.has_value();
         // A restore that went through mends what an earlier one left: the error
         // reported about that one does not make this command a failure.
@@ -172,8 +174,10 @@ int cmdDailyBackup(const QStringList& args, Session& s, QTextStream& out)
     // (and the rotation stays where it is).
     backup::AutoBackupResult r;
     r.outcome = recovered(s);
-    if (r.outcome.ok())
-        r = backup::autoBackUp(s.ctx);
+    if (r.outcome.ok()) {
+        TerminalProgress bar(QStringLiteral("daily-backup"));
+        r = backup::autoBackUp(s.ctx, {}, backup::Progress(bar));
+    }
     const QString path = r.ran ? QDir(folders::writable(s.ctx.programFolder)).filePath(r.archive) : QString();
     if (json) {
         OrderedJson j;

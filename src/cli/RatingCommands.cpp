@@ -34,7 +34,11 @@ int cmdPricingApply(const QStringList& args, Session& s, QTextStream& out)
     if (!a.positional.isEmpty())
         throw UsageError{QStringLiteral("pricing-apply takes no further arguments")};
     needProgramDatabase(s, a);
-    const rating::PricingStructure::Outcome o = rating::PricingStructure(s.ctx).apply();
+    rating::PricingStructure pricing(s.ctx);
+    TerminalProgress bar(QStringLiteral("pricing"));
+    pricing.setProgressSink(bar);
+    const rating::PricingStructure::Outcome o = pricing.apply();
+    bar.clear();
     if (json) {
         OrderedJson j;
         j.add(QStringLiteral("ok"), o.ok);

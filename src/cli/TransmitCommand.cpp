@@ -88,7 +88,11 @@ int cmdTransmit(const QStringList& args, Session& s, QTextStream& out)
         files << printed.files;
     };
 
+    TerminalProgress bar(QStringLiteral("transmit"));
+    t.setProgressSink(&bar);
     const server::TransmitResult r = t.send();
+    t.setProgressSink(nullptr);
+    bar.clear();
     if (json) {
         auto idArray = [](const std::vector<long long>& v) {
             QJsonArray arr;

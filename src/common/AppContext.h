@@ -3,6 +3,9 @@
 #include <QChar>
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "common/Progress.h"
 
 namespace vk {
 
@@ -65,6 +68,18 @@ public:
     // Closes the main window so the updater can replace files (normal shutdown).
     std::function<void()> closeMainWindow;
 
+    // Opens the progress window of a long job (title, first text, whether it has
+    // "Cancel"); it goes when the sink is destroyed. Null where there is no window:
+    // startProgress() then gives a sink that shows nothing.
+    std::function<std::unique_ptr<ProgressSink>(const QString& title, const QString& text, bool cancellable)>
+        openProgress;
+    std::unique_ptr<ProgressSink> startProgress(const QString& title, const QString& text, bool cancellable) const
+    {
+        if (openProgress)
+            if (std::unique_ptr<ProgressSink> p = openProgress(title, text, cancellable))
+                return p;
+        return std::make_unique<NoProgress>();
+    }
     // Opens the modal windows the core asks for; null where there are none.
     WindowHost* windows = nullptr;
     sales::VinDecoder* vinDecoder = nullptr;

@@ -257,7 +257,9 @@ bool DbMaintenance::fixDb(const QString& dbName)
     return run(QStringLiteral("Sub FIX_DB"), dbName, [&](const QString& tempPath) {
         const QString file = dbfile::path(m_ctx.dbFolder, dbName + QStringLiteral(".mdb"));
         const QString backup = dbfile::path(m_ctx.dbFolder, dbName + QStringLiteral(".bak"));
-        ui.setStatusText(2, QStringLiteral("Repairing ") + dbName + QStringLiteral(" ..."));
+        const QString repairing = QStringLiteral("Repairing ") + dbName + QStringLiteral(" ...");
+        ui.setStatusText(2, repairing);
+        m_sink->step(0, 4, repairing);
         Database db(file);
         requireTables(db);
         requireWritable(db);
@@ -265,12 +267,17 @@ bool DbMaintenance::fixDb(const QString& dbName)
         // Damage that the rebuild cannot mend shows again in the copy's own check.
         dbsnapshot::integrityProblems(db);
 
-        ui.setStatusText(2, QStringLiteral("Compacting ") + dbName + QStringLiteral(".MDB ..."));
+        const QString compacting = QStringLiteral("Compacting ") + dbName + QStringLiteral(".MDB ...");
+        ui.setStatusText(2, compacting);
+        m_sink->step(1, 4, compacting);
         TempFile temp(tempPath);
         compactInto(db, temp.path());
+        m_sink->step(2, 4, compacting);
         writeBackup(file, backup);
+        m_sink->step(3, 4, compacting);
         copyBack(db, temp.path());
         temp.remove();
+        m_sink->step(4, 4, compacting);
     }, QStringLiteral("Operation Completed! ") + dbName + QStringLiteral(".MDB Repaired!"));
 }
 
@@ -283,10 +290,14 @@ bool DbMaintenance::compactDb(const QString& dbName)
         requireWritable(db);
         dbsnapshot::lockExclusively(db);
         TempFile temp(tempPath);
-        ui.setStatusText(2, QStringLiteral("Compacting ") + dbName);
+        const QString compacting = QStringLiteral("Compacting ") + dbName;
+        ui.setStatusText(2, compacting);
+        m_sink->step(0, 2, compacting);
         compactInto(db, temp.path());
+        m_sink->step(1, 2, compacting);
         copyBack(db, temp.path());
         temp.remove();
+        m_sink->step(2, 2, compacting);
     }, QStringLiteral("Operation Completed! ") + dbName + QStringLiteral(" Compacted!"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Progress.h"
+
 #include <QString>
 #include <functional>
 
@@ -19,6 +21,10 @@ class DbMaintenance {
 public:
     explicit DbMaintenance(AppContext& ctx) : m_ctx(ctx) {}
 
+    // Told of each stage of a run. Repair and compaction only report: their work is
+    // one rebuild into the temporary file and one transaction back into the file.
+    void setProgressSink(ProgressSink& sink) { m_sink = &sink; }
+
     // FIX_DB: checks and rebuilds Db + ".mdb" of the database folder (Db is "VKP",
     // "VKPMISC" or "STMATRIX"), keeping the previous file as Db + ".bak".
     bool fixDb(const QString& db);
@@ -37,6 +43,7 @@ private:
 
     AppContext& m_ctx;
     QString m_lastError;
+    ProgressSink* m_sink = &noProgress();
 };
 
 } // namespace vk

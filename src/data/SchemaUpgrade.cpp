@@ -254,11 +254,16 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
     });
 
     bool salesMissing = true;
+    // The steps to run, then the descriptions, then the indexes.
+    qint64 total = 2, done = 0;
+    auto stepDone = [&](const QString& text) { m_sink->step(++done, total, text); };
     {
         OpenFiles files(m_ctx.dbFolder);
         const Plan plan = planOf(files);
         salesMissing = plan.salesMissing;
         if (!plan.current() || doIt.value_or(false)) {
+            total += static_cast<qint64>(plan.steps.size());
+            m_sink->step(0, total, QStringLiteral("Upgrading the databases ..."));
             result.ran = true;
             // A damaged file is not written to: the engine's check of every file
             // that is about to change comes first, so that nothing changes at all.
@@ -270,13 +275,19 @@ SchemaUpgrade::Result SchemaUpgrade::checkFields(std::optional<bool> doIt)
                 changing.push_back(DbFile::Sales);
             for (DbFile f : changing)
                 requireSound(*files.get(f));
-            for (const UpgradeStep* step : plan.steps)
+            for (const UpgradeStep* step : plan.steps) {
                 runStep(*files.get(step->file), *step, result.added);
+                stepDone(QStringLiteral("Upgrade step %1 (%2)").arg(step->number).arg(dbfile::name(step->file)));
+            }
         }
     }
     if (result.ran && !salesMissing)
         result.descriptions = updateDescriptions();
+    if (result.ran)
+        stepDone(QStringLiteral("Coverage descriptions"));
     ensureIndexes();
+    if (result.ran)
+        stepDone(QStringLiteral("Indexes"));
     return result;
 }
 

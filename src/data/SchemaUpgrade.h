@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Progress.h"
+
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -33,6 +35,11 @@ public:
 
     explicit SchemaUpgrade(AppContext& ctx) : m_ctx(ctx) {}
 
+    // Told of each step of a run that upgrades (nothing when the files are
+    // current). The upgrade only reports: the program cannot run on files half
+    // way, and each step is its own transaction that a later start finishes.
+    void setProgressSink(ProgressSink& sink) { m_sink = &sink; }
+
     // Check_Fields: runs the steps that are not done yet, then UpdateDescriptions;
     // nothing when every step is done, unless doIt = true forces the run (which still
     // creates only what is missing). Creates the missing indexes of the current
@@ -54,6 +61,7 @@ public:
 
 private:
     AppContext& m_ctx;
+    ProgressSink* m_sink = &noProgress();
 };
 
 // The fields of a sale that its coverage description is made of.

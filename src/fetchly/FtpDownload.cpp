@@ -28,6 +28,8 @@ struct Transfer {
     int lastCode = 0;
     qint64 size = 0;
     const std::function<void(qint64, qint64)>* progress = nullptr;
+    const std::function<bool()>* cancelled = nullptr;
+    bool stopped = false;
 };
 
 size_t writeData(char* data, size_t size, size_t n, void* user)
@@ -69,6 +71,10 @@ int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t)
     auto* t = static_cast<Transfer*>(user);
     if (t->refused)
         return 1;  // abort the transfer
+    if (t->cancelled && *t->cancelled && t->file && (*t->cancelled)()) {
+        t->stopped = true;
+        return 1;
+    }
     if (t->progress && *t->progress && t->file)
         (*t->progress)(static_cast<qint64>(now), t->size);
     return 0;
@@ -211,6 +217,7 @@ FtpResult FtpDownload::fetch(const QString& remoteFolder, const QString& remoteF
     t.file = &out;
     t.size = r.listedSize;
     t.progress = &progress;
+    t.cancelled = &cancelled;
     CurlPtr c = easy(m_account, folder + QString::fromLatin1(QUrl::toPercentEncoding(remoteFile)), t);
     curl_easy_setopt(c.get(), CURLOPT_TRANSFERTEXT, 0L);
     const CURLcode rc = curl_easy_perform(c.get());
@@ -223,6 +230,8 @@ FtpResult FtpDownload::fetch(const QString& remoteFolder, const QString& remoteF
         r.error = why;
         return r;
     };
+    if (t.stopped)
+        return failWith(QStringLiteral("The download was cancelled; nothing of it was kept."));
     if (t.refused)
         return failWith(QStringLiteral("The update server answered %1 during the transfer.").arg(t.refused));
     if (t.writeFailed)

@@ -40,6 +40,9 @@ public:
 
     // received so far and the listed size; runs the window's events.
     std::function<void(qint64 received, qint64 size)> progress;
+    // Asked while the file arrives; true stops the transfer and deletes what came
+    // (the local file stays as it was).
+    std::function<bool()> cancelled;
 
     // remoteFolder as the server names it ("/wwwroot/PUF" from the root, or
     // "wwwroot/_private" below the log-on folder).

@@ -149,8 +149,12 @@ bool UpdateWizard::download()
     ftp.progress = [this](qint64 received, qint64 size) {
         m_percent = size > 0 ? static_cast<int>(std::min<qint64>(100, received * 100 / size)) : 0;
         m_bytes = grouped(received) + QStringLiteral(" received out of ") + grouped(size);
+        if (m_sink)
+            m_sink->step(size > 0 ? std::min(received, size) : 0, std::max<qint64>(size, 1), m_bytes);
         notify();
     };
+    if (m_sink)
+        ftp.cancelled = [this] { return m_sink->cancelled(); };
     const FtpResult r = ftp.fetch(remoteFolder(), fileToFetch(), downloadFile());
     ui.setBusy(false);
     if (!r.ok) {

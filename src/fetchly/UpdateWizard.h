@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Progress.h"
 #include "FetchlyCommandLine.h"
 #include "FtpDownload.h"
 
@@ -56,6 +57,10 @@ public:
     QString suggestion;  // txtSuggest
     static QString suggestionPlaceholder() { return QStringLiteral("Enter Suggestions here"); }
 
+    // Told of the bytes of the download and asked while it runs whether to stop
+    // (what arrived is deleted); null: nobody.
+    void setProgressSink(ProgressSink* sink) { m_sink = sink; }
+
     // "&Next >>". False when the updater is to close (update started or done, or
     // the download aborted).
     bool next();
@@ -89,6 +94,7 @@ private:
     QString m_download = QStringLiteral("Downloading update, please wait...");
     QString m_bytes;
     int m_percent = 0;
+    ProgressSink* m_sink = nullptr;
 };
 
 } // namespace vk::fetchly

@@ -105,7 +105,9 @@ bool FormPrint::print(bool toPrinter, const QString& pdfOut, int copies, ReportR
         const Error e = printError(ex);
         m_failure = reportErrorText(e);
         ui.setBusy(false);
-        ui.message(m_failure, QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
+        // Stopped by the user: nothing to report.
+        if (e.number() != err::Cancelled)
+            ui.message(m_failure, QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
         return false;
     }
     ui.setBusy(false);

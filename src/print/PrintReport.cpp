@@ -254,6 +254,8 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
             job.outputPath = preview = previewPdf();
 
         ReportEngine engine(ctx);
+        // The pages drawn, with "Cancel": a stop leaves every output file as it was.
+        const auto progress = ctx.startProgress(job.title, QStringLiteral("Drawing the report ..."), true);
         const QString written = job.outputPath;
         QStringList files;
         if (preview.isEmpty())
@@ -267,13 +269,13 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
             ReportJob one = job;
             one.copies = 1;
             one.outputPath = archive;
-            result = engine.run(one);
+            result = engine.run(one, *progress);
             if (job.copies == 1)
                 replaceWith(archive, written);
             else
-                result = engine.run(job);
+                result = engine.run(job, *progress);
         } else {
-            result = engine.run(job);
+            result = engine.run(job, *progress);
         }
         if (toPrinter && pdfOut.isEmpty() && printerHook() && !printerHook()(written, job.title))
             throw Error(482, QStringLiteral("Printer error."), QStringLiteral("Print"));
@@ -296,7 +298,9 @@ long printReport(AppContext& ctx, const ReportRequest& r, const QString& pdfOut,
         if (printed)
             printed->error = reportErrorText(e);
         ctx.prompter().setBusy(false);
-        ctx.prompter().message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
+        // Stopped by the user: nothing to report.
+        if (e.number() != err::Cancelled)
+            ctx.prompter().message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::Critical, MsgButtons::Ok);
         return e.number();
     }
 }

@@ -15,7 +15,7 @@
 
 namespace vk::print {
 
-ReportResult ReportEngine::run(const ReportJob& job)
+ReportResult ReportEngine::run(const ReportJob& job, ProgressSink& progress)
 {
     Procedure proc(m_ctx.trace(), QStringLiteral("ReportEngine"), QStringLiteral("Function Run"), [&] {
         return TraceArgs().add(u"Template", job.templatePath).add(u"Title", job.title).text();
@@ -57,7 +57,7 @@ ReportResult ReportEngine::run(const ReportJob& job)
     const ReportRenderer renderer(tpl, rows, job.title, m_ctx.clock().now());
     ReportResult result;
     result.records = static_cast<int>(rows.rows.size());
-    result.pages = renderer.writePdf(job.outputPath, tpl.page, job.copies);
+    result.pages = renderer.writePdf(job.outputPath, tpl.page, job.copies, progress);
     return result;
 }
 

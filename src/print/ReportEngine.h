@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportJob.h"
+#include "common/Progress.h"
 
 namespace vk {
 class AppContext;
@@ -15,7 +16,9 @@ class ReportEngine {
 public:
     explicit ReportEngine(AppContext& ctx) : m_ctx(ctx) {}
 
-    ReportResult run(const ReportJob& job);
+    // progress: the pages drawn; a stop (before the file is put in place) throws
+    // vk::Error err::Cancelled and leaves the output file as it was.
+    ReportResult run(const ReportJob& job, ProgressSink& progress = noProgress());
 
 private:
     AppContext& m_ctx;

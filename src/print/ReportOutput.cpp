@@ -57,6 +57,7 @@ ReportResult deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const
                            const QString& pdfOut)
 {
     QString out = pdfOut;
+    bool temporary = false;
     if (out.isEmpty() && toPrinter) {
         out = printerPdfPath(ctx, job.templatePath);
     } else if (out.isEmpty()) {
@@ -67,10 +68,21 @@ ReportResult deliverReport(AppContext& ctx, ReportJob job, bool toPrinter, const
             throw Error(err::FileAccess, QStringLiteral("Cannot create a temporary file"), QStringLiteral("Report"),
                         Error::Category::File);
         out = tmp.fileName();
+        temporary = true;
     }
     job.destination = ReportJob::Destination::PdfFile;
     job.outputPath = out;
-    const ReportResult result = ReportEngine(ctx).run(job);
+    ReportResult result;
+    try {
+        // The pages drawn, with "Cancel": a stop leaves the output as it was.
+        const auto progress = ctx.startProgress(job.title.isEmpty() ? QStringLiteral("Reports") : job.title,
+                                                QStringLiteral("Drawing the report ..."), true);
+        result = ReportEngine(ctx).run(job, *progress);
+    } catch (const Error&) {
+        if (temporary)
+            QFile::remove(out);
+        throw;
+    }
     if (toPrinter) {
         // A window's own printer first; otherwise the program's printer, unless the
         // caller asked for a file.

@@ -182,7 +182,7 @@ QString ReportRenderer::pageHtml(const Section& section, int page, int pages) co
     return out;
 }
 
-int ReportRenderer::writePdf(const QString& path, const PageSetup& setup, int copies) const
+int ReportRenderer::writePdf(const QString& path, const PageSetup& setup, int copies, ProgressSink& progress) const
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw Error(err::InvalidArgument, QStringLiteral("Reports can only be drawn by the graphical program"),
@@ -248,8 +248,19 @@ int ReportRenderer::writePdf(const QString& path, const PageSetup& setup, int co
         painter.restore();
     };
     bool first = true;
+    const qint64 total = static_cast<qint64>(pages) * std::max(copies, 1);
+    qint64 done = 0;
+    const QString drawing = QStringLiteral("Page %1 of %2");
     for (int copy = 0; copy < std::max(copies, 1); ++copy) {
         for (int i = 0; i < pages; ++i) {
+            // The file takes its name only at the end: a stop leaves the earlier
+            // file, or none.
+            if (progress.cancelled()) {
+                painter.end();
+                file.cancelWriting();
+                throw Error(err::Cancelled, cancelledText(), kSource);
+            }
+            progress.step(done, total, drawing.arg(i + 1).arg(pages));
             if (!first)
                 writer.newPage();
             first = false;
@@ -259,11 +270,18 @@ int ReportRenderer::writePdf(const QString& path, const PageSetup& setup, int co
             body.drawContents(&painter, QRectF(0, i * bodyH, width, bodyH));
             painter.restore();
             drawPageDoc(m_tpl.pageFooter, i + 1, top + height - footerH + dev(kGapTwips));
+            ++done;
         }
+    }
+    if (progress.cancelled()) {
+        painter.end();
+        file.cancelWriting();
+        throw Error(err::Cancelled, cancelledText(), kSource);
     }
     if (!painter.end() || !file.commit())
         throw Error(err::FileAccess, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()), kSource,
                     Error::Category::File);
+    progress.step(total, total, drawing.arg(pages).arg(pages));
     return pages;
 }
 

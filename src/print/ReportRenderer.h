@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Progress.h"
 #include "ReportRows.h"
 #include "ReportTemplate.h"
 
@@ -21,7 +22,10 @@ public:
     // Paginates onto a PDF file (page size and margins from the setup, in twips), with
     // the page header and footer on every page, the whole report once per copy.
     // Returns the pages of one copy. Needs a QGuiApplication (fonts).
-    int writePdf(const QString& path, const PageSetup& page, int copies = 1) const;
+    // Told of each page drawn and asked before each whether to stop (the file is
+    // then left as it was).
+    int writePdf(const QString& path, const PageSetup& page, int copies = 1,
+                 ProgressSink& progress = noProgress()) const;
 
     // One value as a placeholder's format prints it (not yet HTML-escaped).
     static QString formatValue(const QVariant& value, TemplatePart::Format format, const QString& arg);

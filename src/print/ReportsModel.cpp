@@ -158,7 +158,9 @@ bool ReportsModel::run(bool toPrinter, const QString& pdfOut)
         deliverReport(m_ctx, job, toPrinter, ReportSinks{showPreview, printPdf}, pdfOut);
     } catch (const Error& e) {
         ui.setBusy(false);
-        ui.message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
+        // Stopped by the user: nothing to report.
+        if (e.number() != err::Cancelled)
+            ui.message(reportErrorText(e), QStringLiteral("Error"), MsgIcon::None, MsgButtons::Ok);
         return false;
     }
     ui.setBusy(false);

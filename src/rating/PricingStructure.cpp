@@ -61,7 +61,7 @@ QString PricingStructure::orderClause() const
         kDefaultOrder);
 }
 
-PricingStructure::Outcome PricingStructure::apply(Database& program, const QString& orderClause)
+PricingStructure::Outcome PricingStructure::apply(Database& program, const QString& orderClause, ProgressSink& progress)
 {
     Outcome out;
     struct Price {
@@ -105,9 +105,26 @@ PricingStructure::Outcome PricingStructure::apply(Database& program, const QStri
         }
     }
     QSqlQuery update = program.prepare(QStringLiteral("UPDATE [ProgramA] SET [Retail] = ? WHERE rowid = ?"));
-    for (const Change& c : changes)
+    // One transaction: a cancel rolls every plan back. The bar moves in about a
+    // hundred steps, not once per plan.
+    const qint64 total = static_cast<qint64>(changes.size());
+    const qint64 every = std::max<qint64>(1, total / 100);
+    const QString text = QStringLiteral("Recomputing the retail prices ...");
+    if (total > 0)
+        progress.step(0, total, text);
+    for (qint64 i = 0; i < total; ++i) {
+        if (i % every == 0 && progress.cancelled())
+            throw Error(err::Cancelled, cancelledText(), QStringLiteral("Pricing"));
+        const Change& c = changes[static_cast<size_t>(i)];
         program.execPrepared(update, {c.retail.toDb(), c.rowid});
+        if ((i + 1) % every == 0 && i + 1 < total)
+            progress.step(i + 1, total, text);
+    }
+    if (progress.cancelled())
+        throw Error(err::Cancelled, cancelledText(), QStringLiteral("Pricing"));
     tx.commit();
+    if (total > 0)
+        progress.step(total, total, text);
     out.plansChanged = static_cast<int>(changes.size());
     return out;
 }
@@ -121,15 +138,20 @@ PricingStructure::Outcome PricingStructure::apply(bool quiet)
     m_ctx.prompter().setBusy(true);
     try {
         Database program(dbfile::path(m_ctx.dbFolder, DbFile::Program));
-        out = apply(program, orderClause());
+        out = apply(program, orderClause(), *m_sink);
     } catch (const std::exception& e) {
         out = {};
         out.ok = false;
         const auto* vkError = dynamic_cast<const Error*>(&e);
         out.error = vkError ? vkError->description() : QString::fromUtf8(e.what());
+        out.cancelled = vkError && vkError->number() == err::Cancelled;
     }
     m_ctx.prompter().setBusy(false);
-    if (!out.ok && !quiet)
+    if (out.cancelled && !quiet)
+        m_ctx.prompter().message(QStringLiteral("The retail prices were not recomputed, so no plan was changed; they "
+                                                "are recomputed the next time this window closes."),
+                                 QStringLiteral("Warranty Pricing Structure"), MsgIcon::Information);
+    else if (!out.ok && !quiet)
         m_ctx.prompter().message(QStringLiteral("The retail prices could not be recomputed, so no plan was changed.") +
                                      QStringLiteral("\r\r") + out.error,
                                  QStringLiteral("Warranty Pricing Structure"), MsgIcon::Critical);

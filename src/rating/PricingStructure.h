@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Currency.h"
+#include "common/Progress.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,12 @@ public:
         int plansPriced = 0;   // plans that matched a Pricing row
         int plansChanged = 0;  // of them, plans whose Retail changed
         QString error;         // why nothing was changed
+        bool cancelled = false; // the user stopped it: every plan was rolled back
     };
+
+    // Told how many plans are written; asked between them whether to stop (the
+    // whole recomputation is one transaction, so a stop changes no plan).
+    void setProgressSink(ProgressSink& sink) { m_sink = &sink; }
 
     // The recomputation on the program database of the folder, the Pricing rows in
     // the order the window shows them ("Price Order"; the later row wins). An empty
@@ -42,7 +48,7 @@ public:
     Outcome apply(bool quiet = false);
     // The same on an open program database (benchmarks, tests); throws on failure
     // after the rollback.
-    static Outcome apply(Database& program, const QString& orderClause);
+    static Outcome apply(Database& program, const QString& orderClause, ProgressSink& progress = noProgress());
 
     // The Pricing order clause from "Price Order", checked against Pricing's fields.
     QString orderClause() const;
@@ -54,6 +60,7 @@ public:
 
 private:
     AppContext& m_ctx;
+    ProgressSink* m_sink = &noProgress();
 };
 
 } // namespace vk::rating

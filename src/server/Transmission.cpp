@@ -116,6 +116,7 @@ struct Transmission::Run {
     QString stampError;                // why a stamp failed
     bool unrecorded = false;           // a confirmation is neither stamped nor journaled
     QString error;                     // why the run stopped
+    bool cancelled = false;            // the user stopped it between two records
     int selectedCount = 0;
     int sentCount = 0;
 
@@ -432,8 +433,26 @@ bool Transmission::chkReasons()
 
 void Transmission::progress()
 {
+    if (m_sink && m_progressMax > 0) {
+        // Sending and confirming are the two halves of one bar (a Process run
+        // only confirms).
+        const bool confirming = m_statusCaption == QLatin1String("Confirming...");
+        const qint64 phases = processMode() ? 1 : 2;
+        const qint64 done = (confirming && !processMode() ? m_progressMax : 0) + std::min(m_progressValue, m_progressMax);
+        const QString what = confirming ? QStringLiteral("Confirming record %1 of %2")
+                                        : QStringLiteral("Sending record %1 of %2");
+        if (done > m_sinkDone) {
+            m_sinkDone = done;
+            m_sink->step(done, phases * m_progressMax, what.arg(std::min(m_progressValue, m_progressMax)).arg(m_progressMax));
+        }
+    }
     if (changed)
         changed();
+}
+
+bool Transmission::stopRequested() const
+{
+    return m_sink && m_sink->cancelled();
 }
 
 namespace {
@@ -594,6 +613,7 @@ TransmitResult Transmission::send()
         ui.message(unstampedMessage(m_type, ids, transIds, reason, journaled), QStringLiteral("Unable To Update"),
                    MsgIcon::Critical, MsgButtons::Ok);
     };
+    m_sinkDone = 0;
     const bool ran = proc.run([&] {
         Run run(m_ctx);
         // Confirmations an earlier run could not stamp are stamped first; those
@@ -672,6 +692,10 @@ TransmitResult Transmission::send()
                                     .arg(run.unstamped.size())
                                     .arg(run.stampError);
                 }
+                if (run.cancelled && run.error.isEmpty())
+                    run.error = QStringLiteral("Cancelled: %1 record(s) were confirmed and marked; the others stay "
+                                               "selected for the next run.")
+                                    .arg(run.sentCount);
                 // The count is of the records marked here, not of those the server took.
                 const QString text =
                     QString::number(run.sentCount) +
@@ -704,7 +728,9 @@ TransmitResult Transmission::send()
         result.confirmed = run.confirmed;
         if (!run.error.isEmpty())
             result.error = run.error;
-        result.completed = completed;
+        result.completed = completed && !run.cancelled;
+        if (result.completed && m_sink && m_sinkDone > 0)
+            m_sink->step(1, 1, QString());
     });
     if (!ran && result.error.isEmpty())
         result.error = proc.lastError();
@@ -780,6 +806,13 @@ bool Transmission::sendPhase(Run& run)
         int done = 0;
         bool restart = false;
         for (const auto& [id, body] : bodies) {
+            // Stopping here is what a Cancel on a local error does: nothing is
+            // confirmed or marked, the records stay selected.
+            if (stopRequested()) {
+                run.cancelled = true;
+                run.error = QStringLiteral("Cancelled: no record was confirmed; the records stay selected.");
+                return false;
+            }
             Values request;
             request.push_back({QStringLiteral("UserName"), account.userName});
             request.push_back({QStringLiteral("UserID"), account.userId});
@@ -940,6 +973,12 @@ void Transmission::confirmPhase(Run& run)
         for (const TransRow& row : rows) {
             if (!row.selected() || run.held.contains(row.id))
                 continue;
+            // Between two records: what is confirmed stays confirmed and marked,
+            // the rest stay selected.
+            if (stopRequested()) {
+                run.cancelled = true;
+                break;
+            }
             const Values request = {{QStringLiteral("UserID"), account.userId},
                                     {QStringLiteral("TransID"), run.transId},
                                     {QStringLiteral("AgreementNO"), text::str(row.values[transcol::Certificate])},

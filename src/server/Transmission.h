@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Progress.h"
 #include "SoapMethod.h"
 
 #include <QDate>
@@ -137,6 +138,9 @@ public:
     // Called whenever the status frame or the list changed during a run, so the
     // window can repaint.
     std::function<void()> changed;
+    // Told "Sending record N of M" / "Confirming record N of M" during "&SEND" and
+    // asked between two records whether to stop; null: nobody.
+    void setProgressSink(ProgressSink* sink) { m_sink = sink; }
     // Prints the transaction invoice (set by whoever prints; the command line sets
     // it to its PDF target).
     std::function<void(TransType type, const QString& transId)> printInvoice;
@@ -156,6 +160,7 @@ private:
     bool chkReasons();
     void deselectAll();
     void progress();
+    bool stopRequested() const;
 
     AppContext& m_ctx;
     int m_internet = 1;
@@ -171,6 +176,8 @@ private:
     int m_progressValue = 0;
     int m_progressMax = 0;
     QString m_windowTransId;
+    ProgressSink* m_sink = nullptr;
+    qint64 m_sinkDone = 0;
 };
 
 // Check_Que: the start-up reminder of finalized sales not yet transmitted. True

@@ -133,13 +133,25 @@ Navigation::Action Navigation::click(const QString& key)
             action = Action::CloseMainWindow;
         } else if (key == QLatin1String("Data")) {
             DbMaintenance m(m_ctx);
-            for (const char* f : {"VKP.MDB", "vkpmisc.mdb", "stmatrix.mdb"})
+            for (const char* f : {"VKP.MDB", "vkpmisc.mdb", "stmatrix.mdb"}) {
+                const auto progress = m_ctx.startProgress(QStringLiteral("Compact Databases"),
+                                                          QStringLiteral("Compacting ") + QLatin1String(f), false);
+                m.setProgressSink(*progress);
                 m.compactDb(QLatin1String(f));
+                m.setProgressSink(noProgress());
+            }
             action = Action::ShowBackground;
         } else if (key == QLatin1String("Repair")) {
             DbMaintenance m(m_ctx);
-            for (const char* f : {"VKP", "VKPMISC", "STMATRIX"})
+            for (const char* f : {"VKP", "VKPMISC", "STMATRIX"}) {
+                const auto progress = m_ctx.startProgress(QStringLiteral("Repair Databases"),
+                                                          QStringLiteral("Repairing ") + QLatin1String(f) +
+                                                              QStringLiteral(" ..."),
+                                                          false);
+                m.setProgressSink(*progress);
                 m.fixDb(QLatin1String(f));
+                m.setProgressSink(noProgress());
+            }
             action = Action::ShowBackground;
         }
     });

@@ -287,7 +287,10 @@ void DefaultSettings::verifyDatabase()
 {
     Procedure proc(m_ctx.trace(), QStringLiteral("Defaults"), QStringLiteral("Sub cmdVerify_Click"));
     try {
-        SchemaUpgrade(m_ctx).checkFields(true);
+        SchemaUpgrade upgrade(m_ctx);
+        const auto progress = m_ctx.startProgress(QStringLiteral("Verify Database"), QStringLiteral("Upgrading the databases ..."), false);
+        upgrade.setProgressSink(*progress);
+        upgrade.checkFields(true);
     } catch (const Error& e) {
         // Reported (the log, or the error dialog) and, when the trace shows nothing,
         // told in a box of its own: the user asked for the check.

@@ -229,7 +229,10 @@ bool StartUp::run()
         // Tracking" mode) and told in a box whatever the mode; the start goes on
         // with the files as they are and the next start finishes what is left.
         try {
-            SchemaUpgrade(m_ctx).checkFields(false);
+            SchemaUpgrade upgrade(m_ctx);
+            const auto progress = m_ctx.startProgress(QStringLiteral("Velkora"), QStringLiteral("Upgrading the databases ..."), false);
+            upgrade.setProgressSink(*progress);
+            upgrade.checkFields(false);
         } catch (const Error& e) {
             proc.report(e);
             m_ctx.prompter().message(QStringLiteral("The databases could not be brought up to date:\r\n") +

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -71,6 +73,54 @@ TEST_F(Windows, BackupWindowBacksUpIntoTheChosenFolderAndSaysWhere)
     shot(w, "backup-window");
     w.close();
     EXPECT_EQ(env.settings->read(QStringLiteral("Settings"), QStringLiteral("Backup Path")), w.core().folder());
+}
+
+// The backup's progress dialog: "Backing Up Data ..." with "Cancel"; a cancel stops
+// the backup with no archive written and says so.
+TEST_F(Windows, BackupProgressDialogCancelsTheBackup)
+{
+    backup::BackupWindow w(*env.ctx);
+    w.resize(900, 600);
+    w.show();
+    const QString target = env.path(QStringLiteral("usb"));
+    QDir().mkpath(target);
+    w.chooseFolder = [&](const QString&) { return target; };
+    QTest::mouseClick(w.labPath, Qt::LeftButton);
+
+    // At the first file the dialog is up (shown at once here rather than after a
+    // second) and the user presses its Cancel.
+    QString label;
+    bool hadCancel = false;
+    const auto refresh = w.core().changed;
+    w.core().changed = [&] {
+        refresh();
+        auto* dialog = w.findChild<QProgressDialog*>(QStringLiteral("dlgProgress"));
+        if (!dialog || !label.isEmpty() || !w.labStat->text().startsWith(QStringLiteral("Adding to archive ... (")))
+            return;
+        dialog->show();
+        QApplication::processEvents();
+        label = dialog->labelText();
+        auto* cancel = dialog->findChild<QPushButton*>();
+        hadCancel = cancel && cancel->isVisible();
+        if (!qEnvironmentVariableIsEmpty("VK_SHOT_DIR")) {
+            shot(*dialog, "backup-progress");
+            shot(*w.window(), "backup-progress-window");
+        }
+        // Time to take a picture of the screen (under a real display).
+        if (const int hold = qEnvironmentVariableIntValue("VK_SHOT_HOLD_MS"); hold > 0)
+            QTest::qWait(hold);
+        if (cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    QTest::mouseClick(w.SSCommand1, Qt::LeftButton);
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Adding to archive ... ("))) << label.toStdString();
+    EXPECT_TRUE(hadCancel);
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Backup.zip")));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    ASSERT_EQ(env.prompter.messages().size(), 1);
+    EXPECT_EQ(env.prompter.messages()[0], QStringLiteral("Backup cancelled. No archive was written."));
+    // The dialog went with the run.
+    EXPECT_EQ(w.findChild<QProgressDialog*>(QStringLiteral("dlgProgress")), nullptr);
 }
 
 TEST_F(Windows, UpdateNotificationShowsTheNotesAndRemindsLater)

@@ -136,6 +136,8 @@ protected:
         o.version = "vPIC test data";
         o.newestYear = 2021;
         o.maxRecords = 12;   // small, so the groups spread over several data files
+        s_progress = new std::vector<std::pair<int, int>>;
+        o.progress = [](int done, int total, const std::string&) { s_progress->emplace_back(done, total); };
         s_files = new std::vector<std::string>(nkbuild::writeAll(nkbuild::compileVpic(o, s_stats = new nkbuild::VpicStats),
                                                                  (*s_dir / "out").string()));
     }
@@ -146,6 +148,7 @@ protected:
         delete s_dir;
         delete s_files;
         delete s_stats;
+        delete s_progress;
     }
 
     struct Decoded {
@@ -174,13 +177,28 @@ protected:
     static fs::path* s_dir;
     static std::vector<std::string>* s_files;
     static nkbuild::VpicStats* s_stats;
+    static std::vector<std::pair<int, int>>* s_progress;
 };
 
 fs::path* VpicCompiler::s_dir = nullptr;
 std::vector<std::string>* VpicCompiler::s_files = nullptr;
 nkbuild::VpicStats* VpicCompiler::s_stats = nullptr;
+std::vector<std::pair<int, int>>* VpicCompiler::s_progress = nullptr;
 
 } // namespace
+
+TEST_F(VpicCompiler, ReportsItsProgressToTheEnd)
+{
+    ASSERT_GE(s_progress->size(), 3u);
+    int last = -1;
+    for (const auto& [done, total] : *s_progress) {
+        EXPECT_EQ(total, 100);
+        EXPECT_GT(done, last);
+        last = done;
+    }
+    EXPECT_EQ(s_progress->front().first, 0);
+    EXPECT_EQ(s_progress->back().first, 100);
+}
 
 TEST_F(VpicCompiler, WritesTheFilesOfTheFormat)
 {

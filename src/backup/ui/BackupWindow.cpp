@@ -1,6 +1,7 @@
 #include "BackupWindow.h"
 
 #include "common/AppContext.h"
+#include "gui/ProgressDialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -105,7 +106,16 @@ BackupWindow::BackupWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), 
     connect(cboBU, &QComboBox::activated, this, [this](int) { m_core.chooseDrive(cboBU->currentText()); });
     connect(SSCommand1, &QPushButton::clicked, this, [this] {
         SSCommand1->setEnabled(false);
-        m_core.start();
+        {
+            // Both stop cleanly until the archive or the restored files are committed.
+            ProgressDialog dialog(this, QStringLiteral("Backup/Restore"),
+                                  m_core.choice() == BackupRestore::Backup ? QStringLiteral("Backing Up Data ...")
+                                                                           : QStringLiteral("Restoring Data ..."),
+                                  true);
+            m_core.setProgressSink(&dialog);
+            m_core.start();
+            m_core.setProgressSink(nullptr);
+        }
         SSCommand1->setEnabled(true);
         refresh(false);
     });

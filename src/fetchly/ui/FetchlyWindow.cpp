@@ -1,5 +1,7 @@
 #include "FetchlyWindow.h"
 
+#include "gui/ProgressDialog.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -149,7 +151,11 @@ void FetchlyWindow::refresh()
 bool FetchlyWindow::pressNext()
 {
     m_wizard.suggestion = txtSuggest->toPlainText();
+    // The download shows its bytes in a dialog with "Cancel" when it takes a while.
+    ProgressDialog progress(this, m_wizard.header(), QStringLiteral("Download in progress..."), true);
+    m_wizard.setProgressSink(&progress);
     const bool stays = m_wizard.next();
+    m_wizard.setProgressSink(nullptr);
     refresh();
     if (!stays)
         reject();

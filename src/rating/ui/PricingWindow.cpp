@@ -3,6 +3,7 @@
 #include "common/AppContext.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "gui/ProgressDialog.h"
 #include "rating/GridEditors.h"
 #include "rating/RatingTables.h"
 #include "trace/Procedure.h"
@@ -52,7 +53,11 @@ PricingWindow::PricingWindow(AppContext& ctx, QWidget* parent)
 
 void PricingWindow::closing()
 {
+    ProgressDialog progress(this, QStringLiteral("Warranty Pricing Structure"),
+                            QStringLiteral("Recomputing the retail prices ..."), true);
+    m_pricing.setProgressSink(progress);
     m_outcome = m_pricing.apply();
+    m_pricing.setProgressSink(noProgress());
 }
 
 } // namespace vk::rating

@@ -4,6 +4,7 @@
 #include "common/Prompter.h"
 #include "common/VbText.h"
 #include "common/WindowHost.h"
+#include "gui/ProgressDialog.h"
 #include "gui/TypingFilter.h"
 #include "print/PrintReport.h"
 
@@ -594,7 +595,13 @@ void HostCommunicationWindow::send()
         return;
     commitPending();
     setRunning(true);
-    m_trans.send();
+    {
+        // Cancel stops between two records: what is confirmed stays confirmed.
+        ProgressDialog dialog(this, QStringLiteral("Host Communication"), QStringLiteral("Sending records..."), true);
+        m_trans.setProgressSink(&dialog);
+        m_trans.send();
+        m_trans.setProgressSink(nullptr);
+    }
     setRunning(false);
     m_model->reload();
     showStatus();

@@ -422,6 +422,14 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
         if (log)
             *log << s << '\n' << std::flush;
     };
+    int reported = -1;
+    auto progress = [&](int percent, const std::string& stage) {
+        if (options.progress && percent > reported) {
+            reported = percent;
+            options.progress(percent, 100, stage);
+        }
+    };
+    progress(0, "reading the tables");
 
     // Lookup tables.
     std::map<std::string, std::map<int, std::string>> lookups;
@@ -531,6 +539,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
         });
     }
     say("patterns read: " + std::to_string(stats.patternsRead) + ", skipped: " + std::to_string(stats.patternsSkipped));
+    progress(30, "vehicle groups");
 
     // Regions: the countries, numbered from 1.
     std::map<int, int> regionOf;
@@ -713,7 +722,9 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
     // each half of the 30-year cycle (the 7th VIN character tells the halves apart).
     std::vector<EntrySpec> entries;
     const std::string letters = "ABCDEFGHJKLMNPRSTUVWXYZ", digits = "0123456789";
+    size_t wmiDone = 0;
     for (const WmiRow& w : wmis) {
+        progress(60 + static_cast<int>(30 * wmiDone++ / std::max<size_t>(wmis.size(), 1)), "WMI index entries");
         if (!options.vehicleTypes.count(w.type) || !links.count(w.id))
             continue;
         if (w.wmi.size() != 3 && w.wmi.size() != 6)
@@ -765,6 +776,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
             entries.push_back(std::move(e));
         }
     }
+    progress(90, "data files");
     say("WMIs: " + std::to_string(stats.wmis) + ", entries: " + std::to_string(entries.size()) +
         ", groups: " + std::to_string(groups.size()));
 
@@ -830,6 +842,7 @@ Source compileVpic(const VpicOptions& options, VpicStats* statsOut, std::ostream
     stats.wmiFileEntries = static_cast<int>(source.wmi.entries.size());
     if (statsOut)
         *statsOut = stats;
+    progress(100, "done");
     return source;
 }
 

@@ -4,6 +4,7 @@
 
 #include "NkSource.h"
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -16,6 +17,9 @@ struct VpicOptions {
     std::string version = "vPIC";             // data version text (11 characters for the system file)
     int maxRecords = 30000;                   // vehicle records per data file (16-bit numbers)
     int newestYear = 0;                       // 0: the newest model year in the data
+    // How far the compile is, done of total (percent), and its stage; reaches 100
+    // when the data is compiled.
+    std::function<void(int done, int total, const std::string& stage)> progress;
 };
 
 struct VpicStats {
