@@ -94,6 +94,15 @@ struct Choices : ::testing::Test {
     {
         return sales->scalar(QStringLiteral("SELECT [%1] FROM [Deal] WHERE [ID] = ?").arg(field), {id}).toString();
     }
+    // The latest text of the main window's status panel.
+    QString statusText() const
+    {
+        QString last;
+        for (const auto& r : env.prompter.records(ScriptedPrompter::Kind::Status))
+            if (r.panel == 2)
+                last = r.text;
+        return last;
+    }
 };
 
 // The editor inside a main window, as the program shows it (the status bar is its).
@@ -315,7 +324,7 @@ TEST_F(Choices, EveryControlsChoiceIsStoredByCtrlS)
         c.change(s);
         s.ctrlS();
         EXPECT_EQ(stored(id, QString::fromLatin1(c.field)), c.expected);
-        EXPECT_EQ(s.main.statusBar()->currentMessage(), QStringLiteral("Saved"));
+        EXPECT_EQ(statusText(), QStringLiteral("Saved"));
         EXPECT_TRUE(s.w().close());
         env.prompter.clear();
     }
@@ -338,7 +347,7 @@ TEST_F(Choices, CtrlSSaysWhyNotAndLeavesTheEditorOpen)
         other.exec(QStringLiteral("UPDATE [Deal] SET [Car_Year] = 2021 WHERE [ID] = ?"), {id});
     }
     s.ctrlS();
-    EXPECT_EQ(s.main.statusBar()->currentMessage(), QStringLiteral("Sale %1 not saved: changed by another copy").arg(id));
+    EXPECT_EQ(statusText(), QStringLiteral("Sale %1 not saved: changed by another copy").arg(id));
     EXPECT_EQ(stored(id, QStringLiteral("Car_Make")), QStringLiteral("HONDA"));
     EXPECT_TRUE(s.w().isVisible());
 
@@ -346,7 +355,7 @@ TEST_F(Choices, CtrlSSaysWhyNotAndLeavesTheEditorOpen)
     make->selectAll();
     QTest::keyClicks(make, QStringLiteral("lexus"));
     s.ctrlS();
-    EXPECT_EQ(s.main.statusBar()->currentMessage(), QStringLiteral("Saved"));
+    EXPECT_EQ(statusText(), QStringLiteral("Saved"));
     EXPECT_EQ(stored(id, QStringLiteral("Car_Make")), QStringLiteral("LEXUS"));
     EXPECT_EQ(stored(id, QStringLiteral("Warranty Certificate")), QString());  // closing puts "N/A" there, saving not
     EXPECT_TRUE(s.w().isVisible());

@@ -30,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -41,7 +40,6 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -1187,10 +1185,10 @@ void SaleEditorWindow::saveClicked()
 
 void SaleEditorWindow::showStatus(const QString& text)
 {
-    // The main window's status bar (a save that did not store the sale also stays
-    // above the description until the next save stores it).
-    if (auto* main = qobject_cast<QMainWindow*>(window()))
-        main->statusBar()->showMessage(text, 10000);
+    // The main window's status panel, where the long jobs and the prints say what
+    // happened (a save that did not store the sale also stays above the description
+    // until the next save stores it).
+    m_ctx.prompter().setStatusText(2, text);
 }
 
 void SaleEditorWindow::act(const std::function<void()>& call)
