@@ -96,22 +96,32 @@ QString namePattern(const QString& typed)
     return out;
 }
 
-// How a column's field orders: numbers by their value (a text that is not a number
-// by its leading number, "N/A" as 0, as the certificate number sorts), dates as
-// dates, texts as texts without regard to letter case.
+// How a column's field orders, by the field's type in the schema: numbers by their
+// value (Val, so a number stored as text orders as a number), dates as dates, texts
+// without regard to letter case. The certificate number is a text that orders by its
+// leading number ("N/A" as 0), as the certificate pool counts it.
 QString orderExpression(const QString& field)
 {
-    static const QStringList byValue = {QStringLiteral("ID"),       QStringLiteral("Status"),
-                                        QStringLiteral("Warranty Certificate"), QStringLiteral("TransID"),
-                                        QStringLiteral("CTransID"), QStringLiteral("Car_Year"),
-                                        QStringLiteral("Rep ID")};
-    static const QStringList byDate = {QStringLiteral("Warranty Start"), QStringLiteral("TransDate")};
     const QString quoted = QLatin1Char('[') + field + QLatin1Char(']');
-    if (byValue.contains(field, Qt::CaseInsensitive))
-        return field.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ? quoted
-                                                                            : QStringLiteral("Val(%1)").arg(quoted);
-    if (byDate.contains(field, Qt::CaseInsensitive))
+    const TableDef* deal = schema::table(DbFile::Sales, u"Deal");
+    const FieldDef* def = deal ? schema::field(*deal, field) : nullptr;
+    if (field.compare(QLatin1String("Warranty Certificate"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Val(%1)").arg(quoted);
+    switch (def ? def->type : FieldType::Text) {
+    case FieldType::Counter:
+        return quoted;
+    case FieldType::Long:
+    case FieldType::Integer:
+    case FieldType::Number:
+    case FieldType::Currency:
+    case FieldType::YesNo:
+        return QStringLiteral("Val(%1)").arg(quoted);
+    case FieldType::Date:
         return QStringLiteral("DateValue(%1)").arg(quoted);
+    case FieldType::Text:
+    case FieldType::Memo:
+        break;
+    }
     return quoted + QStringLiteral(" COLLATE NOCASE");
 }
 
