@@ -20,6 +20,13 @@ public:
 
     virtual MsgAnswer message(const QString& text, const QString& title, MsgIcon icon,
                               MsgButtons buttons = MsgButtons::Ok) = 0;
+    // A message with "OK" and a button that opens folder in the desktop's file
+    // manager (the windows); an "OK" box where no folder can be opened.
+    virtual MsgAnswer messageWithFolder(const QString& text, const QString& title, MsgIcon icon, const QString& folder)
+    {
+        Q_UNUSED(folder);
+        return message(text, title, icon, MsgButtons::Ok);
+    }
     // Returns the typed text; an empty text when cancelled.
     virtual QString inputBox(const QString& prompt, const QString& title,
                              const QString& defaultText = QString()) = 0;

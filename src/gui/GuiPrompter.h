@@ -25,7 +25,8 @@ public:
     void setStatusText(int panel, const QString& text) override;
     // A message about files the program wrote: OK and "Open Folder", which opens the
     // folder in the desktop's file manager.
-    MsgAnswer messageWithFolder(const QString& text, const QString& title, MsgIcon icon, const QString& folder);
+    MsgAnswer messageWithFolder(const QString& text, const QString& title, MsgIcon icon,
+                                const QString& folder) override;
     ErrorDialogAnswer errorDialog(const ErrorReport& report) override;
     void print(const QString& text) override;
 

@@ -3,7 +3,6 @@
 #include "PreviewWindow.h"
 #include "common/AppContext.h"
 #include "common/Prompter.h"
-#include "gui/GuiPrompter.h"
 #include "print/PrintReport.h"
 #include "settings/SettingKeys.h"
 #include "settings/SettingsStore.h"
@@ -104,10 +103,7 @@ void installPrintedFilesHook()
         const QString text = printedFilesMessage(printed);
         const QString title = QStringLiteral("Printed to PDF");
         // The windows' prompter offers "Open Folder" beside OK.
-        if (auto* gui = dynamic_cast<GuiPrompter*>(&ui))
-            gui->messageWithFolder(text, title, MsgIcon::Information, QFileInfo(printed.files.first()).absolutePath());
-        else
-            ui.message(text, title, MsgIcon::Information, MsgButtons::Ok);
+        ui.messageWithFolder(text, title, MsgIcon::Information, QFileInfo(printed.files.first()).absolutePath());
     });
 }
 
